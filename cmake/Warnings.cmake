@@ -1,0 +1,8 @@
+# Warnings on and clean; floating point kept exactly single precision where the logic says so.
+function(vestrano_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    -Wno-sign-conversion -ffp-contract=off)
+  if(VESTRANO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

@@ -1,0 +1,44 @@
+#pragma once
+// Late-bound objects: members reached by dispatch identifier or by name at run time.
+#include <cstdint>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/variant.h"
+
+namespace vestrano {
+
+using DispId = int32_t;
+using Args = std::vector<Variant>;  // index arguments of an indexed member, or call arguments
+
+// Standard dispatch identifiers.
+namespace dispid {
+inline constexpr DispId kBackColor = -501;
+// Extender properties the container adds to every placed control.
+inline constexpr DispId kLeft = static_cast<DispId>(0x80010003);
+inline constexpr DispId kTop = static_cast<DispId>(0x80010004);
+inline constexpr DispId kWidth = static_cast<DispId>(0x80010005);
+inline constexpr DispId kHeight = static_cast<DispId>(0x80010006);
+inline constexpr DispId kVisible = static_cast<DispId>(0x80010007);
+}  // namespace dispid
+
+// Every member fails with 438 unless the object supplies it, as late binding does.
+class Object {
+ public:
+  virtual ~Object() = default;
+
+  // The class name the object reports, e.g. "VWSIndex".
+  virtual Text typeName() const = 0;
+
+  virtual Variant get(DispId id, const Args& index = {});
+  virtual void put(DispId id, const Variant& value, const Args& index = {});
+  // Names are compared without regard to letter case, as dispatch interfaces do.
+  virtual Variant get(TextView name, const Args& index = {});
+  virtual void put(TextView name, const Variant& value, const Args& index = {});
+  // Arguments marked by reference may be written back by the callee.
+  virtual Variant invoke(TextView name, Args& args);
+};
+
+[[noreturn]] void throwNoSuchMember();
+
+}  // namespace vestrano

@@ -1,0 +1,24 @@
+#pragma once
+// Text as the hosts speak it: UTF-16 code units. Conversions happen only at a host edge.
+#include <string>
+#include <string_view>
+
+namespace vestrano {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// UTF-8 for logs, JSON and the renderer. Unpaired surrogates become U+FFFD.
+std::string toUtf8(TextView text);
+// Malformed UTF-8 sequences become U+FFFD.
+Text fromUtf8(std::string_view utf8);
+
+// Windows-1252, the ANSI code page of the panels. Characters outside it become '?'.
+std::string toAnsi(TextView text);
+Text fromAnsi(std::string_view ansi);
+
+// Upper case as the hosts compare member names and INI keys: ASCII and Latin-1 letters.
+Text toUpper(TextView text);
+bool equalsNoCase(TextView a, TextView b);
+
+}  // namespace vestrano

@@ -1,0 +1,192 @@
+#include "platform/variant.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/failure.h"
+#include "platform/object.h"
+
+namespace vestrano {
+
+namespace {
+
+[[noreturn]] void overflow() { throw Failure::of(err::kOverflow); }
+[[noreturn]] void mismatch() { throw Failure::of(err::kTypeMismatch); }
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Text that reads as a number: blanks around, an optional sign, digits with one decimal point,
+// an optional exponent. Anything else is a type mismatch.
+double parseNumber(const Text& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && isBlank(text[b])) ++b;
+  while (e > b && isBlank(text[e - 1])) --e;
+  if (b == e) mismatch();
+  std::string ascii;
+  for (size_t i = b; i < e; ++i) {
+    const char16_t c = text[i];
+    // from_chars would also take "inf" and "nan": only digits, point, sign and exponent here.
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E'))
+      mismatch();
+    ascii += static_cast<char>(c);
+  }
+  if (ascii[0] == '+') ascii.erase(0, 1);
+  if (ascii.empty() || ascii[0] == '+') mismatch();
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v,
+                                         std::chars_format::general);
+  if (ptr != ascii.data() + ascii.size()) mismatch();
+  if (ec == std::errc::result_out_of_range) overflow();
+  if (ec != std::errc()) mismatch();
+  return v;
+}
+
+std::string formatDouble(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  char buf[32];
+  // Shortest text that reads back as the same value.
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string formatSingle(float v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+Text ascii(const std::string& s) { return Text(s.begin(), s.end()); }
+
+}  // namespace
+
+int16_t roundToInteger(double v) {
+  if (std::isnan(v)) overflow();
+  const double r = std::nearbyint(v);  // default rounding mode: nearest, halves to even
+  if (r < -32768.0 || r > 32767.0) overflow();
+  return static_cast<int16_t>(r);
+}
+
+bool Variant::isNumeric() const noexcept {
+  switch (type()) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Boolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double Variant::toDouble() const {
+  switch (type()) {
+    case VarType::Empty:
+      return 0.0;
+    case VarType::Integer:
+      return std::get<1>(value_);
+    case VarType::Long:
+      return std::get<2>(value_);
+    case VarType::Single:
+      return std::get<3>(value_);
+    case VarType::Double:
+      return std::get<4>(value_);
+    case VarType::String:
+      return parseNumber(std::get<5>(value_));
+    case VarType::Boolean:
+      return std::get<6>(value_).v;
+    case VarType::Object:
+      break;
+  }
+  mismatch();
+}
+
+int16_t Variant::toInteger() const {
+  if (type() == VarType::Integer) return std::get<1>(value_);
+  return roundToInteger(toDouble());
+}
+
+int32_t Variant::toLong() const {
+  if (type() == VarType::Long) return std::get<2>(value_);
+  const double v = toDouble();
+  if (std::isnan(v)) overflow();
+  const double r = std::nearbyint(v);
+  if (r < -2147483648.0 || r > 2147483647.0) overflow();
+  return static_cast<int32_t>(r);
+}
+
+float Variant::toSingle() const {
+  if (type() == VarType::Single) return std::get<3>(value_);
+  const double v = toDouble();
+  if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) overflow();
+  return static_cast<float>(v);
+}
+
+bool Variant::toBoolean() const {
+  if (type() == VarType::String) {
+    const Text& t = std::get<5>(value_);
+    if (equalsNoCase(t, u"True")) return true;
+    if (equalsNoCase(t, u"False")) return false;
+  }
+  return toDouble() != 0.0;
+}
+
+Text Variant::toText() const {
+  switch (type()) {
+    case VarType::Empty:
+      return {};
+    case VarType::Integer:
+      return ascii(std::to_string(std::get<1>(value_)));
+    case VarType::Long:
+      return ascii(std::to_string(std::get<2>(value_)));
+    case VarType::Single:
+      return ascii(formatSingle(std::get<3>(value_)));
+    case VarType::Double:
+      return ascii(formatDouble(std::get<4>(value_)));
+    case VarType::String:
+      return std::get<5>(value_);
+    case VarType::Boolean:
+      return std::get<6>(value_).v != 0 ? u"True" : u"False";
+    case VarType::Object:
+      break;
+  }
+  mismatch();
+}
+
+ObjectRef Variant::toObject() const {
+  if (type() != VarType::Object) mismatch();
+  return std::get<7>(value_);
+}
+
+Bool16 Variant::rawBoolean() const {
+  if (type() != VarType::Boolean) mismatch();
+  return std::get<6>(value_).v;
+}
+
+std::string describe(const Variant& v) {
+  std::string out = v.isByRef() ? "&" : "";
+  switch (v.type()) {
+    case VarType::Empty:
+      return out + "Empty";
+    case VarType::String:
+      return out + "\"" + toUtf8(v.toText()) + "\"";
+    case VarType::Boolean:
+      return out + (v.rawBoolean() == kTrue    ? "True"
+                    : v.rawBoolean() == kFalse ? "False"
+                                               : "Boolean(" + std::to_string(v.rawBoolean()) + ")");
+    case VarType::Object: {
+      const ObjectRef o = v.toObject();
+      return out + (o ? "<" + toUtf8(o->typeName()) + ">" : "Nothing");
+    }
+    default:
+      return out + toUtf8(v.toText());
+  }
+}
+
+}  // namespace vestrano

@@ -1,0 +1,48 @@
+#pragma once
+// The guard convention: a procedure names itself; every step runs guarded; a failing step is
+// reported once through ErrMessage and the procedure goes on; a failed if-test runs the first
+// branch. This is the only catch in the logic.
+#include <exception>
+#include <utility>
+
+#include "platform/library.h"
+
+namespace vestrano {
+
+class Guard {
+ public:
+  Guard(Library& library, TextView procedure) : library_(library), procedure_(procedure) {}
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+  template <class F>
+  void step(F&& f) noexcept {
+    try {
+      std::forward<F>(f)();
+    } catch (...) {
+      report(std::current_exception());
+    }
+  }
+
+  // The test of an if-decision. When the test itself fails, the branch runs as if it were true.
+  template <class F>
+  bool test(F&& f) noexcept {
+    try {
+      return static_cast<bool>(std::forward<F>(f)());
+    } catch (...) {
+      report(std::current_exception());
+      return true;
+    }
+  }
+
+  Library& library() noexcept { return library_; }
+  const Text& procedure() const noexcept { return procedure_; }
+
+ private:
+  void report(std::exception_ptr failure) noexcept;
+
+  Library& library_;
+  Text procedure_;
+};
+
+}  // namespace vestrano
