@@ -1,0 +1,54 @@
+#pragma once
+// The diagnostics panel: six rows of panel-PC health, the software version and the service pack.
+#include <array>
+
+#include "platform/design.h"
+#include "platform/form.h"
+#include "platform/library.h"
+
+namespace vestrano {
+
+namespace ver1 {
+inline constexpr TextView kTypeName = u"Ver1";
+inline constexpr DispId kDatenLesen = 0x68030004;
+inline constexpr DispId kBildShow = 0x68030005;
+inline constexpr DispId kBildInit = 0x68030006;
+}  // namespace ver1
+
+// The contained controls of the panel as designed for a 1280-pixel screen.
+const DesignTable& ver1Design();
+
+class Ver1 {
+ public:
+  static constexpr int kRows = 6;
+
+  Ver1(Library& library, Form& form) : library_(library), form_(form) {}
+
+  // The three properties the page drives. No failure leaves them.
+  void putBildInit(Bool16 value) noexcept;
+  Bool16 getBildInit() noexcept;
+  void putBildShow(Bool16 value) noexcept;
+  Bool16 getBildShow() noexcept;
+  void putDatenLesen(Bool16 value) noexcept;
+
+  const std::array<int16_t, kRows>& Werte() const noexcept { return werte_; }
+  const std::array<int16_t, kRows>& WerteAlt() const noexcept { return werteAlt_; }
+  int16_t AufloesungsModus() const noexcept { return aufloesungsModus_; }
+  bool VWStudio() const noexcept { return vwStudio_; }
+
+ private:
+  void WerteLesen() noexcept;
+  void setUp(class Guard& guard);
+  void showVersion(class Guard& guard);
+
+  Library& library_;
+  Form& form_;
+  Bool16 bildInit_ = kFalse;
+  Bool16 bildShow_ = kFalse;
+  std::array<int16_t, kRows> werte_{};
+  std::array<int16_t, kRows> werteAlt_{};
+  bool vwStudio_ = false;
+  int16_t aufloesungsModus_ = 0;
+};
+
+}  // namespace vestrano

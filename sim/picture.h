@@ -1,0 +1,35 @@
+#pragma once
+// A decoded picture of the simulated runtime: its pixels and where it came from.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace vestrano::sim {
+
+class SimPicture : public Picture {
+ public:
+  SimPicture(std::string name, int32_t width, int32_t height, std::vector<uint32_t> rgba)
+      : name_(std::move(name)), width_(width), height_(height), rgba_(std::move(rgba)) {}
+
+  int32_t widthPixels() const override { return width_; }
+  int32_t heightPixels() const override { return height_; }
+  // The project-relative name (backslashes) when the file lies in the project, else its path.
+  const std::string& name() const noexcept { return name_; }
+  // Row-major, top row first, one 0xAARRGGBB value per pixel; transparent GIF pixels have alpha 0.
+  const std::vector<uint32_t>& pixels() const noexcept { return rgba_; }
+
+ private:
+  std::string name_;
+  int32_t width_;
+  int32_t height_;
+  std::vector<uint32_t> rgba_;
+};
+
+// Decodes a GIF or Windows BMP file held in memory. Checks the dimensions the header claims
+// against sane limits and the data's size before decoding; throws Failure (481) on anything bad.
+std::shared_ptr<SimPicture> decodePicture(const std::string& bytes, std::string name);
+
+}  // namespace vestrano::sim
