@@ -41,17 +41,17 @@ struct BarDesign {
 };
 
 struct DesignControl {
-  TextView name;
+  TextView name{};
   int16_t index = kNoIndex;  // element of a control array, or kNoIndex
   ControlKind kind{};
   // Containing control (same index), or empty for the control's own surface.
-  TextView parent;
+  TextView parent{};
   float left = 0, top = 0, width = 0, height = 0;  // twips, relative to the container
   bool visible = true;
-  std::optional<int32_t> backColor;
-  TextView text;  // caption, text or text key
-  std::optional<FontDesign> font;
-  std::optional<BarDesign> bar;
+  std::optional<int32_t> backColor{};
+  TextView text{};  // caption, text or text key
+  std::optional<FontDesign> font{};
+  std::optional<BarDesign> bar{};
   int32_t interval = 0;  // timer, milliseconds
 };
 
