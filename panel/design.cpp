@@ -8,7 +8,8 @@ namespace {
 constexpr int32_t kLightGrey = 0x00C0C0C0;
 constexpr FontDesign kTextFont{u"Lucida Sans Unicode", true, 18.0f};
 constexpr FontDesign kLabelFont{u"Lucida Sans Unicode", true, 14.25f};
-constexpr BarDesign kAccuBar{0, 100, {20, 40, 60, 80}, {0x000000FF, 0x00007FFF, 0x0000FFFF, 0x0000FF7F, 0x0000FF00}};
+constexpr BarDesign kAccuBar{
+    0, 100, {20, 40, 60, 80}, {0x000000FF, 0x00007FFF, 0x0000FFFF, 0x0000FF7F, 0x0000FF00}};
 
 constexpr DesignControl freigabePic(int16_t i) {
   DesignControl c{.name = u"FreigabePic", .index = i, .kind = ControlKind::PictureBox};
@@ -66,11 +67,27 @@ constexpr DesignControl batterie() {
 
 // Bottom to top; each DiagnoseSym(i) lies inside its DiagnosePic(i).
 constexpr DesignControl kControls[] = {
-    freigabePic(0), freigabePic(1), freigabePic(2), freigabePic(3), freigabePic(4), freigabePic(5),
-    diagnosePic(0), diagnosePic(1), diagnosePic(2), diagnosePic(3), diagnosePic(4),
-    diagnoseSym(0), diagnoseSym(1), diagnoseSym(2), diagnoseSym(3), diagnoseSym(4),
-    text(u"VersionInd", 10095, u"Version 2.0"), text(u"ServicePackInd", 10695, u""),
-    batterieProz(), batterieSym(), batterie(),
+    freigabePic(0),
+    freigabePic(1),
+    freigabePic(2),
+    freigabePic(3),
+    freigabePic(4),
+    freigabePic(5),
+    diagnosePic(0),
+    diagnosePic(1),
+    diagnosePic(2),
+    diagnosePic(3),
+    diagnosePic(4),
+    diagnoseSym(0),
+    diagnoseSym(1),
+    diagnoseSym(2),
+    diagnoseSym(3),
+    diagnoseSym(4),
+    text(u"VersionInd", 10095, u"Version 2.0"),
+    text(u"ServicePackInd", 10695, u""),
+    batterieProz(),
+    batterieSym(),
+    batterie(),
 };
 
 constexpr DesignTable kDesign{19200, 11475, kLightGrey, kControls};

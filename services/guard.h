@@ -15,12 +15,15 @@ class Guard {
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
+  // Runs one step; true when it ran without failure.
   template <class F>
-  void step(F&& f) noexcept {
+  bool step(F&& f) noexcept {
     try {
       std::forward<F>(f)();
+      return true;
     } catch (...) {
       report(std::current_exception());
+      return false;
     }
   }
 

@@ -1,0 +1,135 @@
+#include "page/vestrano.h"
+
+#include "panel/ver1.h"
+#include "platform/outside.h"
+#include "platform/visiwin.h"
+#include "services/errmessage.h"
+#include "services/geometry.h"
+#include "services/guard.h"
+#include "services/queries.h"
+
+namespace vestrano {
+
+namespace {
+
+constexpr int32_t kGreen = 0x0000FF00;
+constexpr int32_t kLightGrey = 0x00C0C0C0;
+constexpr int16_t kExitKey = 11;
+constexpr int16_t kServiceKey = 4;
+
+Args key(int16_t number) { return Args{Variant::integer(number)}; }
+
+}  // namespace
+
+void Vestrano::UserControl_Initialize() noexcept {
+  Guard guard(library_, u"UserControl_Initialize");
+  const ScreenState& s = library_.screen();
+
+  Text name;
+  guard.step([&] { name = HoleOCXNamen(library_); });
+  guard.step([&] {
+    Variant value = Variant::text(name).byRef();
+    library_.variables().write(Text(variable::kOcxName), value);
+  });
+  guard.step([&] { HoleAufloesung(library_, 1280); });
+  Text path;
+  guard.step([&] { path = GetDOSEnvironmentVariable(library_, u"Temp") + u"\\MBDiagValues.ini"; });
+
+  // The panels sit below the title at fixed tops, not scaled.
+  auto panelTop = [&] { return Variant::single(s.Aufloesung == 800 ? 1305.0f : 2235.0f); };
+  // A failed test takes the first branch: without a readable marker the page shows Ver1.
+  if (guard.test([&] { return !library_.host().isOrdinaryFile(path); })) {
+    guard.step([&] { variante_ = 1; });
+    guard.step([&] { form_.control(u"Ver1")->put(dispid::kTop, panelTop()); });
+    guard.step([&] { form_.control(u"Ver1")->put(ver1::kBildInit, Variant::boolean(true)); });
+    guard.step([&] { form_.control(u"Ver1")->put(ver1::kBildShow, Variant::boolean(true)); });
+    guard.step([&] { form_.control(u"Ver1")->put(dispid::kVisible, Variant::boolean(true)); });
+  } else {
+    guard.step([&] { variante_ = 2; });
+    guard.step([&] { form_.control(u"Ver2")->put(dispid::kTop, panelTop()); });
+    guard.step(
+        [&] { form_.control(u"Ver2")->put(ver2::kPfad, Variant::text(library_.paths().map(Text()))); });
+    guard.step([&] { form_.control(u"Ver2")->put(ver2::kAufbau, Variant::boolean(true)); });
+    guard.step([&] { form_.control(u"Ver2")->put(ver2::kAnzeige, Variant::boolean(true)); });
+    guard.step([&] { form_.control(u"Ver2")->put(dispid::kVisible, Variant::boolean(true)); });
+  }
+
+  guard.step([&] { taste4Ein_ = kFalse; });
+  guard.step([&] { passwortStufe_ = library_.variables().read(Text(variable::kPasswort)).toInteger(); });
+  guard.step([&] { form_.surface()->put(u"Height", Variant::single(15360 * s.FaktorY)); });
+  guard.step([&] { form_.surface()->put(u"Width", Variant::single(19200 * s.FaktorX)); });
+
+  guard.step([&] {
+    ObjectRef footer = form_.control(u"Fußzeile");
+    PosObjekt(library_, footer, 1620 * s.FaktorY, 0, 13740 * s.FaktorY, 19200 * s.FaktorX, kFalse, 8, 1280,
+              15, 15, kFalse);
+  });
+  guard.step([&] {
+    ObjectRef header = form_.control(u"Header");
+    PosObjekt(library_, header, 1560 * s.FaktorY, 0, 0, 19200 * s.FaktorX, kFalse, 8, 1280, 15, 15, kFalse);
+  });
+  guard.step([&] {
+    ObjectRef title = form_.control(u"Überschrift");
+    PosObjekt(library_, title, 0, 0, 0, 0, kTrue, 10, 1280, 15, 15, kFalse);
+  });
+}
+
+void Vestrano::UserControl_Resize() noexcept {
+  Guard guard(library_, u"UserControl_Resize");
+  const ScreenState& s = library_.screen();
+  // Whatever size the host gives, the page keeps its own.
+  guard.step([&] { form_.surface()->put(u"Height", Variant::single(15360 * s.FaktorY)); });
+  guard.step([&] { form_.surface()->put(u"Width", Variant::single(19200 * s.FaktorX)); });
+}
+
+void Vestrano::UserControl_Show() noexcept {
+  Guard guard(library_, u"UserControl_Show");
+  guard.step([&] {
+    const Text picture = u"Standard\\F_Exit_" + library_.screen().AufloesungText + u".gif";
+    form_.control(u"Fußzeile")->put(footer::kTasteBild, Variant::text(picture), key(kExitKey));
+  });
+  guard.step([&] {
+    form_.control(u"Fußzeile")->put(footer::kTasteFreigabe, Variant::boolean(true), key(kExitKey));
+  });
+  guard.step([&] { Timer_Timer(); });
+  guard.step([&] { form_.control(u"Timer")->put(u"Enabled", Variant::boolean(true)); });
+}
+
+void Vestrano::UserControl_Terminate() noexcept {
+  Guard guard(library_, u"UserControl_Terminate");
+  guard.step([&] { form_.control(u"Timer")->put(u"Enabled", Variant::boolean(false)); });
+  CloseErrorReporter(guard);
+}
+
+void Vestrano::Timer_Timer() noexcept {
+  Guard guard(library_, u"Timer_Timer");
+  if (guard.test([&] { return variante_ == 1; })) {
+    guard.step([&] { form_.control(u"Ver1")->put(ver1::kDatenLesen, Variant::boolean(true)); });
+  }
+  if (guard.test([&] { return variante_ == 2; })) {
+    guard.step([&] {
+      const int16_t v = library_.variables().read(Text(variable::kSchalt)).toInteger();
+      form_.control(u"Ver2")->put(ver2::kSchaltIst, Variant::integer(v));
+    });
+    guard.step([&] { form_.control(u"Ver2")->put(ver2::kLesen, Variant::boolean(true)); });
+  }
+}
+
+void Vestrano::Fusszeile_TasteClick(int16_t& key_number) noexcept {
+  Guard guard(library_, u"Fußzeile_TasteClick");
+  auto colour = [&](int32_t c) {
+    form_.control(u"Fußzeile")->put(footer::kTasteFarbe, Variant::longInt(c), key(kServiceKey));
+  };
+  if (!guard.test([&] { return key_number == kServiceKey; })) return;
+  const bool serviceLevel = passwortStufe_ == settings_.ServiceStufe;
+  // The state changes before the colour is sent, so a failed colour still switches.
+  if (guard.test([&] { return serviceLevel && taste4Ein_ == kFalse; })) {
+    guard.step([&] { taste4Ein_ = kTrue; });
+    guard.step([&] { colour(kGreen); });
+  } else if (guard.test([&] { return serviceLevel && taste4Ein_ == kTrue; })) {
+    guard.step([&] { taste4Ein_ = kFalse; });
+    guard.step([&] { colour(kLightGrey); });
+  }
+}
+
+}  // namespace vestrano

@@ -1,0 +1,45 @@
+#include "services/errmessage.h"
+
+#include "platform/outside.h"
+#include "services/guard.h"
+
+namespace vestrano {
+
+void ErrMessage(Library& library, double& number, Text& description, Text& source, Text& procedure) noexcept {
+  ReporterState& reporter = library.reporter();
+  bool firstCall = false;
+  if (reporter.FehlerZaehler == 0) {
+    // A server that cannot be created is not counted, so the next report tries again.
+    try {
+      reporter.server = library.host().createErrorMessageServer();
+    } catch (...) {
+      reporter.server.reset();
+    }
+    if (!reporter.server) return;
+    firstCall = true;
+  }
+  try {
+    Args args{Variant::dbl(number).byRef(), Variant::text(description).byRef(), Variant::text(source).byRef(),
+              Variant::text(procedure).byRef(), Variant::boolean(firstCall)};
+    reporter.server->invoke(errorserver::kErrMessage, args);
+  } catch (...) {
+    // The reporter has nowhere to report its own trouble; the caller goes on with its next step.
+  }
+  // Saturates: a held server must keep a count above 0, or the next report would make another.
+  if (reporter.FehlerZaehler < INT16_MAX) ++reporter.FehlerZaehler;
+}
+
+void CloseErrorReporter(Guard& guard) {
+  ReporterState& reporter = guard.library().reporter();
+  if (guard.test([&] { return reporter.FehlerZaehler > 0; })) {
+    guard.step([&] {
+      Args none;
+      if (!reporter.server) throw Failure::of(err::kObjectNotSet);
+      reporter.server->invoke(errorserver::kCloseMe, none);
+    });
+    guard.step([&] { reporter.server.reset(); });
+    guard.step([&] { reporter.FehlerZaehler = 0; });
+  }
+}
+
+}  // namespace vestrano

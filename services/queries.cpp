@@ -1,0 +1,45 @@
+#include "services/queries.h"
+
+#include <string>
+#include <vector>
+
+#include "services/guard.h"
+
+namespace vestrano {
+
+Text HoleOCXNamen(Library& library) {
+  Guard guard(library, u"HoleOCXNamen");
+  Text name;
+  guard.step([&] {
+    const Text file = library.host().libraryFileName();
+    const size_t slash = file.find_last_of(u"\\/");
+    Text base = slash == Text::npos ? file : file.substr(slash + 1);
+    const size_t dot = base.rfind(u'.');
+    if (dot != Text::npos) base.resize(dot);
+    name = std::move(base);
+  });
+  return name;
+}
+
+Text GetDOSEnvironmentVariable(Library& library, const Text& name) {
+  Guard guard(library, u"GetDOSEnvironmentVariable");
+  Text value;
+  guard.step([&] {
+    const std::string ansiName = toAnsi(name);
+    std::vector<char> buffer(4096, ' ');
+    auto count = static_cast<int32_t>(library.host().getEnvironmentVariableA(
+        ansiName, buffer.data(), static_cast<uint32_t>(buffer.size())));
+    // A value that does not fit gives the size it needs: ask again with that much room. The value
+    // may grow between the calls, so ask until it fits.
+    for (int tries = 0; count >= static_cast<int32_t>(buffer.size()) && tries < 4; ++tries) {
+      buffer.assign(static_cast<size_t>(count), ' ');
+      count = static_cast<int32_t>(library.host().getEnvironmentVariableA(
+          ansiName, buffer.data(), static_cast<uint32_t>(buffer.size())));
+    }
+    if (count < 0 || count >= static_cast<int32_t>(buffer.size())) throw Failure::of(err::kInvalidCall);
+    value = fromAnsi(std::string_view(buffer.data(), static_cast<size_t>(count)));
+  });
+  return value;
+}
+
+}  // namespace vestrano
