@@ -1,0 +1,75 @@
+#pragma once
+// The renderer's drawing surface: an RGBA image with rectangles, pictures, text and PNG files.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vestrano::sim {
+
+class Font;
+class SimPicture;
+
+// The logic's colours are 0x00BBGGRR; the canvas holds opaque 0xAARRGGBB.
+constexpr uint32_t fromBgr(int32_t bgr) {
+  const auto v = static_cast<uint32_t>(bgr);
+  return 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+}
+
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  int32_t right() const noexcept { return left + width; }  // one past the last column
+  int32_t bottom() const noexcept { return top + height; }
+  bool empty() const noexcept { return width <= 0 || height <= 0; }
+  Rect intersect(const Rect& other) const noexcept;
+  bool operator==(const Rect&) const = default;
+};
+
+enum class Align { Left, Centre, Right };
+
+class Canvas {
+ public:
+  // Throws std::invalid_argument for a negative or absurd size.
+  Canvas(int32_t width, int32_t height, uint32_t background = 0xFFFFFFFFu);
+
+  int32_t width() const noexcept { return width_; }
+  int32_t height() const noexcept { return height_; }
+  Rect bounds() const noexcept { return {0, 0, width_, height_}; }
+  // Row-major, top row first, 0xAARRGGBB.
+  const std::vector<uint32_t>& pixels() const noexcept { return pixels_; }
+  uint32_t pixel(int32_t x, int32_t y) const { return pixels_.at(index(x, y)); }
+
+  // Everything below is clipped to the canvas and composited source-over: alpha 0 leaves the
+  // canvas as it was, 0xFF replaces it.
+  void fillRect(const Rect& rect, uint32_t argb);
+  void strokeRect(const Rect& rect, uint32_t argb, int32_t thickness = 1);
+  // A picture of width × height pixels, top row first, with its top left corner at (x, y);
+  // only the part inside clip (when given) is drawn.
+  void blit(std::span<const uint32_t> pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+            std::optional<Rect> clip = std::nullopt);
+  void blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip = std::nullopt);
+  // One line of UTF-8 text centred vertically in box, aligned horizontally, clipped to box.
+  // Points are design points at 96 dpi.
+  void drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,
+                Align align = Align::Left);
+
+  // Both throw std::runtime_error naming the file and what went wrong.
+  void savePng(const std::filesystem::path& path) const;
+  static Canvas loadPng(const std::filesystem::path& path);
+
+ private:
+  size_t index(int32_t x, int32_t y) const;
+  void blend(int32_t x, int32_t y, uint32_t argb);
+
+  int32_t width_;
+  int32_t height_;
+  std::vector<uint32_t> pixels_;
+};
+
+}  // namespace vestrano::sim

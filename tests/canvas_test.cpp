@@ -1,0 +1,277 @@
+// The renderer's drawing layer: rectangles, pictures, text and PNG files.
+#include "sim/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "sim/font.h"
+#include "sim/picture.h"
+
+namespace vestrano::sim {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+
+// Pixels of the canvas equal to colour inside r and not outside it.
+void expectOnlyInside(const Canvas& c, const Rect& r, uint32_t colour) {
+  for (int32_t y = 0; y < c.height(); ++y)
+    for (int32_t x = 0; x < c.width(); ++x) {
+      const bool inside = x >= r.left && x < r.right() && y >= r.top && y < r.bottom();
+      ASSERT_EQ(c.pixel(x, y) == colour, inside) << "at " << x << "," << y;
+    }
+}
+
+bool dark(uint32_t argb) {
+  return (argb >> 16 & 0xFF) < 128 && (argb >> 8 & 0xFF) < 128 && (argb & 0xFF) < 128;
+}
+
+// The smallest rectangle holding every dark pixel; empty when there is none.
+Rect darkBounds(const Canvas& c) {
+  int32_t l = c.width(), t = c.height(), r = -1, b = -1;
+  for (int32_t y = 0; y < c.height(); ++y)
+    for (int32_t x = 0; x < c.width(); ++x)
+      if (dark(c.pixel(x, y))) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+  return r < 0 ? Rect{} : Rect{l, t, r - l + 1, b - t + 1};
+}
+
+TEST(Colour, FromBgrSwapsRedAndBlueAndMakesOpaque) {
+  EXPECT_EQ(fromBgr(0x000000FF), 0xFFFF0000u);  // red in the logic's layout
+  EXPECT_EQ(fromBgr(0x00007FFF), 0xFFFF7F00u);  // orange
+  EXPECT_EQ(fromBgr(0x00C0C0C0), 0xFFC0C0C0u);
+  EXPECT_EQ(fromBgr(0x00FF0000), 0xFF0000FFu);
+}
+
+TEST(Canvas, FillRectClippedAtEveryEdge) {
+  struct Case {
+    Rect fill;
+    Rect visible;
+  };
+  const Case cases[] = {
+      {{2, 3, 4, 2}, {2, 3, 4, 2}},     // inside
+      {{-3, -2, 5, 4}, {0, 0, 2, 2}},   // over the top left corner
+      {{8, 6, 10, 10}, {8, 6, 2, 2}},   // over the bottom right corner
+      {{-5, 4, 30, 1}, {0, 4, 10, 1}},  // wider than the canvas
+      {{10, 0, 3, 3}, {0, 0, 0, 0}},    // just outside
+      {{3, 3, -2, 4}, {0, 0, 0, 0}},    // negative width
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fill.left << "," << c.fill.top << " " << c.fill.width << "x"
+                                    << c.fill.height);
+    Canvas canvas(10, 8, kWhite);
+    canvas.fillRect(c.fill, kRed);
+    expectOnlyInside(canvas, c.visible, kRed);
+  }
+}
+
+TEST(Canvas, TranslucentFillBlendsWithWhatIsThere) {
+  Canvas canvas(2, 1, kWhite);
+  canvas.fillRect({0, 0, 1, 1}, 0x80000000u);
+  canvas.fillRect({1, 0, 1, 1}, 0x00000000u);
+  EXPECT_EQ(canvas.pixel(0, 0), 0xFF7F7F7Fu);
+  EXPECT_EQ(canvas.pixel(1, 0), kWhite);
+}
+
+TEST(Canvas, StrokeRectDrawsOnlyTheFrame) {
+  Canvas canvas(8, 8, kWhite);
+  canvas.strokeRect({1, 1, 6, 5}, kBlue, 2);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const bool inOuter = x >= 1 && x < 7 && y >= 1 && y < 6;
+      const bool inInner = x >= 3 && x < 5 && y >= 3 && y < 4;
+      EXPECT_EQ(canvas.pixel(x, y) == kBlue, inOuter && !inInner) << x << "," << y;
+    }
+}
+
+// A 3 × 2 picture whose middle column is transparent.
+const std::vector<uint32_t> kPicture = {kRed, 0x00FFFFFFu, kBlue, kBlue, 0x00000000u, kRed};
+
+TEST(Canvas, BlitKeepsTheCanvasUnderTransparentPixels) {
+  Canvas canvas(5, 4, kWhite);
+  canvas.blit(kPicture, 3, 2, 1, 1);
+  EXPECT_EQ(canvas.pixel(1, 1), kRed);
+  EXPECT_EQ(canvas.pixel(2, 1), kWhite);
+  EXPECT_EQ(canvas.pixel(3, 1), kBlue);
+  EXPECT_EQ(canvas.pixel(1, 2), kBlue);
+  EXPECT_EQ(canvas.pixel(2, 2), kWhite);
+  EXPECT_EQ(canvas.pixel(3, 2), kRed);
+  EXPECT_EQ(canvas.pixel(0, 0), kWhite);
+  EXPECT_EQ(canvas.pixel(4, 3), kWhite);
+}
+
+TEST(Canvas, BlitClippedByTheCanvasAndByAClipRect) {
+  Canvas canvas(4, 3, kWhite);
+  canvas.blit(kPicture, 3, 2, -2, -1);  // only the bottom right pixel lands, at 0,0
+  EXPECT_EQ(canvas.pixel(0, 0), kRed);
+  EXPECT_EQ(canvas.pixel(1, 0), kWhite);
+  EXPECT_EQ(canvas.pixel(0, 1), kWhite);
+
+  Canvas clipped(4, 3, kWhite);
+  clipped.blit(kPicture, 3, 2, 1, 1, Rect{1, 1, 1, 5});  // only the first column
+  EXPECT_EQ(clipped.pixel(1, 1), kRed);
+  EXPECT_EQ(clipped.pixel(1, 2), kBlue);
+  EXPECT_EQ(clipped.pixel(3, 1), kWhite);
+  EXPECT_EQ(clipped.pixel(3, 2), kWhite);
+}
+
+TEST(Canvas, BlitOfADecodedPicture) {
+  const SimPicture picture("Vestrano\\x.gif", 3, 2, kPicture);
+  Canvas canvas(3, 2, kWhite);
+  canvas.blit(picture, 0, 0);
+  EXPECT_EQ(canvas.pixel(0, 0), kRed);
+  EXPECT_EQ(canvas.pixel(1, 0), kWhite);
+  EXPECT_EQ(canvas.pixel(2, 1), kRed);
+}
+
+TEST(Canvas, BlitRefusesTooFewPixels) {
+  Canvas canvas(4, 4, kWhite);
+  EXPECT_THROW(canvas.blit(kPicture, 3, 3, 0, 0), std::invalid_argument);
+}
+
+class TextDrawing : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { font_ = new Font(); }
+  static void TearDownTestSuite() { delete font_; }
+  static Font* font_;
+};
+Font* TextDrawing::font_ = nullptr;
+
+TEST_F(TextDrawing, DrawsDarkPixelsInsideItsRectAndNoneOutside) {
+  struct Case {
+    Align align;
+    const char* text;
+  };
+  const Rect box{20, 10, 260, 40};
+  for (const Case c : {Case{Align::Left, "Service Pack 2.1 (4)"}, Case{Align::Centre, "Version 3.1"},
+                       Case{Align::Right, "85 %"}}) {
+    SCOPED_TRACE(c.text);
+    Canvas canvas(300, 60, kWhite);
+    canvas.drawText(c.text, box, *font_, 18.0f, kBlack, c.align);
+    const Rect ink = darkBounds(canvas);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_EQ(ink.intersect(box), ink);
+    // 18 pt is 24 px: capitals stand well over half of that.
+    EXPECT_GE(ink.height, 14);
+    // Vertically centred: the ink's middle lies near the box's middle.
+    EXPECT_NEAR(ink.top + ink.height / 2.0, box.top + box.height / 2.0, 4.0);
+    switch (c.align) {
+      case Align::Left:
+        EXPECT_LE(ink.left - box.left, 3);
+        break;
+      case Align::Right:
+        EXPECT_LE(box.right() - ink.right(), 3);
+        break;
+      case Align::Centre:
+        EXPECT_NEAR(ink.left - box.left, box.right() - ink.right(), 3);
+        break;
+    }
+  }
+}
+
+TEST_F(TextDrawing, IsClippedToItsRect) {
+  const Rect box{10, 12, 50, 14};  // narrower and lower than the text
+  const char* text = "Panel PC diagnostics";
+  Canvas free(120, 40, kWhite);
+  free.drawText(text, {box.left, 0, 110, 40}, *font_, 18.0f, kBlack, Align::Left);
+  Canvas clipped(120, 40, kWhite);
+  clipped.drawText(text, box, *font_, 18.0f, kBlack, Align::Left);
+  const Rect whole = darkBounds(free);
+  ASSERT_GT(whole.right(), box.right());
+  ASSERT_GT(whole.height, box.height);
+  const Rect ink = darkBounds(clipped);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_EQ(ink.intersect(box), ink);
+  EXPECT_GE(ink.right(), box.right() - 4);  // cut at the edge, not dropped as a whole word
+}
+
+TEST_F(TextDrawing, LargerPointSizeGivesWiderText) {
+  const std::u32string text = decodeUtf8("Version 2.0");
+  const int32_t small = font_->textWidth(text, 9.0f);
+  const int32_t large = font_->textWidth(text, 18.0f);
+  EXPECT_GT(small, 0);
+  EXPECT_NEAR(large, 2 * small, 4);
+}
+
+TEST(Utf8, DecodesAndReplacesMalformedSequences) {
+  EXPECT_EQ(decodeUtf8("Fu\xC3\x9F"
+                       "zeile"),
+            U"Fu\u00DFzeile");
+  EXPECT_EQ(decodeUtf8("\xE2\x82\xAC\xF0\x9F\x94\x8B"), U"\u20AC\U0001F50B");
+  EXPECT_EQ(decodeUtf8("a\xC3"), U"a\uFFFD");  // cut short
+  EXPECT_EQ(decodeUtf8("\xC0\xAF"
+                       "b"),
+            U"\uFFFD"
+            "b");  // overlong
+  EXPECT_EQ(decodeUtf8("\xFF"
+                       "c"),
+            U"\uFFFD"
+            "c");
+}
+
+TEST_F(TextDrawing, NonAsciiTextDraws) {
+  Canvas canvas(100, 30, kWhite);
+  canvas.drawText(
+      "\xC3\x9C"
+      "ber",
+      {0, 0, 100, 30}, *font_, 12.0f, kBlack);  // Über
+  EXPECT_FALSE(darkBounds(canvas).empty());
+}
+
+class Png : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vestrano-canvas-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(Png, RoundTripKeepsEveryPixel) {
+  Canvas canvas(7, 5, fromBgr(0x00C0C0C0));
+  canvas.fillRect({1, 1, 3, 2}, kRed);
+  canvas.fillRect({4, 3, 3, 2}, kBlue);
+  canvas.blit(std::vector<uint32_t>{0x00000000u, 0x80102030u}, 2, 1, 5, 0);
+  const auto file = dir_ / "round.png";
+  canvas.savePng(file);
+  const Canvas back = Canvas::loadPng(file);
+  ASSERT_EQ(back.width(), 7);
+  ASSERT_EQ(back.height(), 5);
+  EXPECT_EQ(back.pixels(), canvas.pixels());
+}
+
+TEST_F(Png, TranslucentPixelsSurviveTheRoundTrip) {
+  Canvas canvas(2, 1, 0x00000000u);
+  canvas.fillRect({0, 0, 1, 1}, 0x80FF8040u);
+  const auto file = dir_ / "alpha.png";
+  canvas.savePng(file);
+  EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
+}
+
+TEST_F(Png, ErrorsNameTheFile) {
+  const Canvas canvas(2, 2);
+  const auto missingDir = dir_ / "no-such-dir" / "out.png";
+  try {
+    canvas.savePng(missingDir);
+    FAIL() << "saved into a missing folder";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(missingDir.string()), std::string::npos) << e.what();
+  }
+  const auto notPng = dir_ / "not.png";
+  std::ofstream(notPng) << "GIF89a";
+  try {
+    (void)Canvas::loadPng(notPng);
+    FAIL() << "read a file that is no PNG";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(notPng.string()), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace vestrano::sim
