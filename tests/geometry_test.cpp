@@ -12,7 +12,7 @@ using testing::SimTest;
 // A control with the members placement reaches, and nothing else.
 class Font : public Object {
  public:
-  explicit Font(float size) : size(size) {}
+  explicit Font(float points) : size(points) {}
   Text typeName() const override { return u"Font"; }
   Variant get(TextView name, const Args&) override {
     if (!equalsNoCase(name, u"Size")) throwNoSuchMember();
@@ -109,6 +109,7 @@ TEST_F(Geometry, WidthWithoutKnownHeightKeepsTheVerticalFactor) {
 
 TEST_F(Geometry, UnknownDesignWidthReportsTheDivisionAndLeavesTheFactorInfinite) {
   set(variable::kAufloesung, Variant::integer(1024));
+  set(variable::kArabisch, Variant::integer(0));
   HoleAufloesung(library_, 1100);
   EXPECT_TRUE(std::isinf(library_.screen().FaktorY));
   ASSERT_EQ(reports().size(), 1u);

@@ -44,7 +44,9 @@ TEST(Variant, ToIntegerRoundsHalvesToEvenAndFailsOutsideTheRange) {
     SCOPED_TRACE(describe(c.value));
     int16_t got = 0;
     EXPECT_EQ(failureOf([&] { got = c.value.toInteger(); }), c.failure);
-    if (c.failure == 0) EXPECT_EQ(got, c.expected);
+    if (c.failure == 0) {
+      EXPECT_EQ(got, c.expected);
+    }
   }
 }
 
