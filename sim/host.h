@@ -38,8 +38,11 @@ class SimHost : public Host {
 
   // --- what the tests, the scenario runner and the renderer use ---
   Journal& journal() noexcept { return journal_; }
+  const Journal& journal() const noexcept { return journal_; }
   VariableStore& variables() noexcept { return variables_; }
+  const VariableStore& variables() const noexcept { return variables_; }
   SimSettings& settings() noexcept { return settings_; }
+  const SimSettings& settings() const noexcept { return settings_; }
 
   void setEnvironment(const Text& name, const Text& value);  // names without letter case
   void unsetEnvironment(const Text& name);

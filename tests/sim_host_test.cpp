@@ -1,0 +1,309 @@
+#include <array>
+#include <cstring>
+
+#include "fixture.h"
+#include "picture_files.h"
+#include "platform/outside.h"
+
+namespace vestrano {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SimTest;
+using testing::writeFile;
+
+class SimHostTest : public SimTest {
+ protected:
+  std::vector<std::string> journalSince(size_t mark) const { return host_.journal().since(mark); }
+  Text text(const fs::path& p) const { return fromUtf8(p.string()); }
+
+  std::vector<Text> lines(const Text& path) {
+    std::vector<Text> out;
+    auto file = host_.openTextFile(path);
+    while (auto line = file->readLine()) out.push_back(*line);
+    return out;
+  }
+
+  int32_t failureOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const Failure& failure) {
+      return failure.number();
+    }
+    return 0;
+  }
+
+  Args reportArgs(double number = 11, Bool16 first = kTrue) {
+    return {Variant::dbl(number).byRef(), Variant::text(u"Division by zero").byRef(),
+            Variant::text(u"Vestrano").byRef(), Variant::text(u"WerteLesen").byRef(),
+            Variant::booleanRaw(first)};
+  }
+};
+
+TEST_F(SimHostTest, VariablesAreReadAndWrittenThroughVariableAccess) {
+  set(u"Ch1.T_diagnose2<.mb_temp_ist>", Variant::integer(2));
+  auto access = host_.createVariableAccess();
+  const size_t mark = host_.journal().size();
+  EXPECT_EQ(access->read(u"Ch1.T_diagnose2<.mb_temp_ist>"), Variant::integer(2));
+  Variant name = Variant::text(u"Vestrano");
+  EXPECT_EQ(access->write(u"Ch-1.intern<.ocxname>", name.byRef()), 0);
+  EXPECT_EQ(host_.variables().peek(u"Ch-1.intern<.ocxname>"), Variant::text(u"Vestrano"));
+  EXPECT_EQ(journalSince(mark), (std::vector<std::string>{"read Ch1.T_diagnose2<.mb_temp_ist> = 2",
+                                                          "write Ch-1.intern<.ocxname> = \"Vestrano\""}));
+}
+
+TEST_F(SimHostTest, MissingAndFailingVariablesFailAsTheRuntimeDoes) {
+  auto access = host_.createVariableAccess();
+  try {
+    access->read(u"Ch1.T_diagnose2<.mb_fan_ist>");
+    ADD_FAILURE() << "read a missing variable";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), -2147221504);
+    EXPECT_NE(f.description().find(u"Ch1.T_diagnose2<.mb_fan_ist>"), Text::npos);
+    EXPECT_EQ(f.source(), u"VariableAccess");
+  }
+  set(u"v", Variant::integer(1));
+  host_.variables().fail(u"v", 13, u"Type mismatch");
+  try {
+    access->read(u"v");
+    ADD_FAILURE() << "read a failing variable";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), 13);
+    EXPECT_EQ(f.description(), u"Type mismatch");
+  }
+  EXPECT_EQ(host_.journal().lines().back(), "read v failed 13");
+  set(u"v", Variant::integer(1));
+  EXPECT_EQ(access->read(u"v"), Variant::integer(1)) << "setting the variable again clears the failure";
+}
+
+TEST_F(SimHostTest, ProjectNamesMapWithoutLetterCase) {
+  writeFile(project("Vestrano/Vestrano_Ok_1280.gif"), "x");
+  auto resolver = host_.createPathResolver();
+  const size_t mark = host_.journal().size();
+  const Text mapped = resolver->map(u"vestrano\\VESTRANO_ok_1280.GIF");
+  EXPECT_EQ(mapped, text(project("Vestrano/Vestrano_Ok_1280.gif")));
+  EXPECT_EQ(journalSince(mark), std::vector<std::string>{"map vestrano\\VESTRANO_ok_1280.GIF -> " +
+                                                         project("Vestrano/Vestrano_Ok_1280.gif").string()});
+  // What does not exist is kept as given, from the first missing component on.
+  EXPECT_EQ(resolver->map(u"VESTRANO\\Missing\\Vestrano_Ok_1280.gif"),
+            text(project("Vestrano/Missing/Vestrano_Ok_1280.gif")));
+  EXPECT_EQ(resolver->map(u""), text(project("").parent_path()));
+}
+
+TEST_F(SimHostTest, WindowsPathsLandOnTheSimulatedDrive) {
+  writeFile(drive("c/servicepacks/InstallSP.ini"), "");
+  const struct {
+    Text windows;
+    fs::path local;
+  } cases[] = {
+      {u"C:\\ServicePacks\\installsp.INI", drive("c/servicepacks/InstallSP.ini")},
+      {u"c:/servicepacks/InstallSP.ini", drive("c/servicepacks/InstallSP.ini")},
+      {u"\\Software.txt", drive("c/Software.txt")},
+      {u"D:\\Temp\\MBDiagValues.ini", drive("d/Temp/MBDiagValues.ini")},
+      {u"Parameter\\Program.ini", project("Parameter/Program.ini")},
+      {text(project("Vestrano/x.gif")), project("Vestrano/x.gif")},
+      {u"C:\\a\\..\\..\\b", drive("c/b")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_.localPath(c.windows), c.local) << testing::utf8(c.windows);
+  EXPECT_EQ(host_.projectName(project("Vestrano/Vestrano_Ok_1280.gif")), "Vestrano\\Vestrano_Ok_1280.gif");
+  EXPECT_EQ(host_.projectName(drive("c/x.gif")), drive("c/x.gif").string());
+}
+
+TEST_F(SimHostTest, OnlyVisibleRegularFilesAreOrdinary) {
+  writeFile(drive("c/Temp/MBDiagValues.ini"), "");
+  writeFile(drive("c/Temp/.hidden"), "");
+  fs::create_directories(drive("c/Temp/Folder.ini"));
+  const struct {
+    Text path;
+    bool ordinary;
+  } cases[] = {
+      {u"C:\\TEMP\\mbdiagvalues.ini", true},
+      {u"C:\\Temp\\Folder.ini", false},
+      {u"C:\\Temp\\.hidden", false},
+      {u"C:\\Temp\\Missing.ini", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_.isOrdinaryFile(c.path), c.ordinary) << testing::utf8(c.path);
+  EXPECT_EQ(host_.journal().starting("exists ").front(), "exists C:\\TEMP\\mbdiagvalues.ini = True");
+  EXPECT_EQ(host_.journal().starting("exists ").back(), "exists C:\\Temp\\Missing.ini = False");
+}
+
+TEST_F(SimHostTest, TextLinesEndAtCarriageReturns) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Text> lines;
+  } cases[] = {
+      {"CR LF", "Version 3.1\r\nBuild 7\r\n", {u"Version 3.1", u"Build 7"}},
+      {"CR", "a\rb\r", {u"a", u"b"}},
+      {"lone LF stays", "a\nb\r\nc", {u"a\nb", u"c"}},
+      {"empty lines", "\r\n\r\r\n", {u"", u"", u""}},
+      {"last line without end", "only", {u"only"}},
+      {"empty file", "", {}},
+      {"Windows-1252", "Gr\xFC\xDF \x80\r\n", {u"Grüß €"}},
+  };
+  for (const auto& c : cases) {
+    writeFile(drive("c/Software.txt"), c.bytes);
+    EXPECT_EQ(lines(u"c:\\Software.txt"), c.lines) << c.what;
+  }
+  EXPECT_EQ(host_.journal().starting("open ").back(), "open c:\\Software.txt");
+}
+
+TEST_F(SimHostTest, LongLinesCrossTheReadBuffer) {
+  const std::string longLine(200000, 'x');
+  writeFile(drive("c/Software.txt"), longLine + "\r\n" + longLine + "\r");
+  EXPECT_EQ(lines(u"c:\\Software.txt"), (std::vector<Text>{fromAnsi(longLine), fromAnsi(longLine)}));
+}
+
+TEST_F(SimHostTest, TextFilesThatCannotBeOpenedFail) {
+  fs::create_directories(drive("c/Folder"));
+  EXPECT_EQ(failureOf([&] { host_.openTextFile(u"c:\\Missing.txt"); }), err::kFileNotFound);
+  EXPECT_EQ(failureOf([&] { host_.openTextFile(u"c:\\Folder"); }), err::kPathAccess);
+  EXPECT_EQ(host_.journal().starting("open ").back(), "open c:\\Folder failed 75");
+}
+
+TEST_F(SimHostTest, ReadErrorFailsOnceAndTheFileEnds) {
+  // Opens, but every read fails: its first page is not mapped.
+  auto file = host_.openTextFile(u"/proc/self/mem");
+  EXPECT_EQ(failureOf([&] { file->readLine(); }), err::kPathAccess);
+  EXPECT_EQ(file->readLine(), std::nullopt);
+  EXPECT_EQ(file->readLine(), std::nullopt);
+}
+
+TEST_F(SimHostTest, EnvironmentFollowsGetEnvironmentVariableA) {
+  host_.setEnvironment(u"TEMP", u"C:\\Temp");
+  host_.setEnvironment(u"Empty", u"");
+  host_.setEnvironment(u"Long", Text(4096, u'x'));
+  std::array<char, 4096> buffer;
+  buffer.fill(' ');
+  EXPECT_EQ(host_.getEnvironmentVariableA("temp", buffer.data(), 4096), 7u);
+  EXPECT_STREQ(buffer.data(), "C:\\Temp");
+  EXPECT_EQ(host_.getEnvironmentVariableA("Temp", buffer.data(), 8), 7u) << "fits with its terminator";
+  buffer.fill(' ');
+  EXPECT_EQ(host_.getEnvironmentVariableA("Temp", buffer.data(), 7), 8u) << "one short: the size needed";
+  EXPECT_EQ(host_.getEnvironmentVariableA("LONG", buffer.data(), 4096), 4097u);
+  EXPECT_EQ(std::string(buffer.data(), 4096), std::string(4096, ' ')) << "buffer left alone";
+  EXPECT_EQ(host_.getEnvironmentVariableA("Empty", buffer.data(), 4096), 0u);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(host_.getEnvironmentVariableA("SERVICEPACKDIR", buffer.data(), 4096), 0u);
+  host_.unsetEnvironment(u"temp");
+  EXPECT_EQ(host_.getEnvironmentVariableA("TEMP", buffer.data(), 4096), 0u);
+}
+
+TEST_F(SimHostTest, ProfileStringsComeFromMappedAndDrivePaths) {
+  writeFile(drive("c/ServicePacks/InstallSP.ini"), "[ServicePack]\r\nSPIndex=SP3\r\n");
+  writeFile(project("Parameter/Program.ini"), "[Project]\r\nVersion=3.1\r\n");
+  const std::string blanks(255, ' ');
+  std::array<char, 255> buffer{};
+  const auto lookUp = [&](const char* section, const char* key, const std::string& file) {
+    buffer.fill('#');
+    const uint32_t count = host_.getPrivateProfileStringA(section, key, blanks, buffer.data(), 255, file);
+    return std::string(buffer.data(), count) + (buffer[count] == '\0' ? "" : "<unterminated>");
+  };
+  EXPECT_EQ(lookUp("ServicePack", "SPIndex", "C:\\ServicePacks\\InstallSP.ini"), "SP3");
+  EXPECT_EQ(lookUp("Project", "Version", toAnsi(host_.createPathResolver()->map(u"parameter\\program.ini"))),
+            "3.1");
+  EXPECT_EQ(lookUp("Project", "Version", "C:\\Missing.ini"), "");
+  EXPECT_EQ(lookUp("Project", "Version", "C:\\ServicePacks"), "") << "a folder holds nothing";
+  EXPECT_EQ(host_.journal().starting("ini ").front(),
+            "ini C:\\ServicePacks\\InstallSP.ini [ServicePack] SPIndex = 3");
+  EXPECT_EQ(host_.journal().starting("ini ").back(), "ini C:\\ServicePacks [Project] Version = 0");
+}
+
+TEST_F(SimHostTest, PicturesLoadByMappedPathAndFailWithTheirNumbers) {
+  using testing::makeGif;
+  writeFile(project("Vestrano/Vestrano_Ok_1280.gif"), makeGif({2, 1, {0xFF0000, 0x00FF00}, {1, 0}}));
+  writeFile(project("Vestrano/Broken_1280.gif"), "GIF89a broken");
+  const Text path = host_.createPathResolver()->map(u"Vestrano\\vestrano_ok_1280.gif");
+  const size_t mark = host_.journal().size();
+  const auto picture = host_.loadPicture(path);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->widthPixels(), 2);
+  EXPECT_EQ(failureOf([&] { host_.loadPicture(text(project("Vestrano/Missing.gif"))); }), err::kFileNotFound);
+  EXPECT_EQ(failureOf([&] { host_.loadPicture(text(project("Vestrano/Broken_1280.gif"))); }),
+            err::kInvalidPicture);
+  EXPECT_EQ(failureOf([&] { host_.loadPicture(text(project("Vestrano"))); }), err::kPathAccess);
+  EXPECT_EQ(
+      journalSince(mark),
+      (std::vector<std::string>{"load Vestrano\\Vestrano_Ok_1280.gif", "load Vestrano\\Missing.gif failed 53",
+                                "load Vestrano\\Broken_1280.gif failed 481", "load Vestrano failed 75"}));
+  const size_t quiet = host_.journal().size();
+  ASSERT_TRUE(host_.peekPicture(u"Vestrano\\VESTRANO_OK_1280.GIF"));
+  EXPECT_FALSE(host_.peekPicture(u"Vestrano\\Missing.gif"));
+  EXPECT_EQ(host_.journal().size(), quiet) << "peeking is not journaled";
+}
+
+TEST_F(SimHostTest, MessageBoxesAreRecordedAndHandedToTheOperator) {
+  std::vector<Text> seen;
+  host_.messageBox(u"first");
+  host_.operatorHook = [&](const Text& t) { seen.push_back(t); };
+  host_.messageBox(u"Picture 'x' can not be loaded !");
+  EXPECT_EQ(host_.messageBoxes(), (std::vector<Text>{u"first", u"Picture 'x' can not be loaded !"}));
+  EXPECT_EQ(seen, std::vector<Text>{u"Picture 'x' can not be loaded !"});
+  EXPECT_EQ(host_.journal().starting("messagebox ").back(), "messagebox Picture 'x' can not be loaded !");
+}
+
+TEST_F(SimHostTest, ErrorServerRecordsReportsAndCloseMe) {
+  ObjectRef server = host_.createErrorMessageServer();
+  EXPECT_EQ(server->typeName(), u"ErrorMessageServer");
+  Args args = reportArgs(11, kTrue);
+  server->invoke(u"errmessage", args);
+  Args odd = reportArgs(-2147221504, 1);
+  server->invoke(errorserver::kErrMessage, odd);
+  Args none;
+  server->invoke(u"CLOSEME", none);
+  ASSERT_EQ(host_.reports().size(), 2u);
+  const sim::Report& r = host_.reports()[0];
+  EXPECT_EQ(r.number, 11.0);
+  EXPECT_EQ(r.description, u"Division by zero");
+  EXPECT_EQ(r.source, u"Vestrano");
+  EXPECT_EQ(r.procedure, u"WerteLesen");
+  EXPECT_EQ(r.firstCall, kTrue);
+  EXPECT_EQ(r.server, 1);
+  EXPECT_EQ(host_.reports()[1].firstCall, 1) << "the raw Boolean is kept";
+  EXPECT_EQ(host_.closeMeCount(), 1);
+  EXPECT_EQ(host_.journal().lines(),
+            (std::vector<std::string>{
+                "create ErrorMessageServer #1",
+                "report 11 \"Division by zero\" \"Vestrano\" \"WerteLesen\" first=-1",
+                "report -2147221504 \"Division by zero\" \"Vestrano\" \"WerteLesen\" first=1", "CloseMe"}));
+}
+
+TEST_F(SimHostTest, ErrorServerRefusesWhatItDoesNotKnow) {
+  ObjectRef server = host_.createErrorMessageServer();
+  Args none;
+  EXPECT_EQ(failureOf([&] { server->invoke(u"Show", none); }), err::kNoSuchMember);
+  EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", none); }), 450);
+  Args one{Variant::integer(1)};
+  EXPECT_EQ(failureOf([&] { server->invoke(u"CloseMe", one); }), 450);
+  Args byValue = reportArgs();
+  byValue[0] = Variant::dbl(11);
+  EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", byValue); }), err::kTypeMismatch);
+  Args wrongType = reportArgs();
+  wrongType[1] = Variant::integer(5).byRef();
+  EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", wrongType); }), err::kTypeMismatch);
+  EXPECT_TRUE(host_.reports().empty());
+  EXPECT_EQ(host_.closeMeCount(), 0);
+}
+
+TEST_F(SimHostTest, ErrorServerFailuresCanBeInjected) {
+  host_.failServerCreation(true);
+  EXPECT_EQ(failureOf([&] { host_.createErrorMessageServer(); }), err::kCannotCreate);
+  EXPECT_EQ(host_.serversCreated(), 0);
+  host_.failServerCreation(false);
+  ObjectRef first = host_.createErrorMessageServer();
+  ObjectRef second = host_.createErrorMessageServer();
+  EXPECT_EQ(host_.serversHeld(), 2);
+  host_.failServerMethods(true);
+  Args args = reportArgs();
+  EXPECT_NE(failureOf([&] { first->invoke(u"ErrMessage", args); }), 0);
+  Args none;
+  EXPECT_NE(failureOf([&] { first->invoke(u"CloseMe", none); }), 0);
+  EXPECT_TRUE(host_.reports().empty());
+  EXPECT_EQ(host_.closeMeCount(), 0);
+  first.reset();
+  EXPECT_EQ(host_.serversHeld(), 1);
+  EXPECT_EQ(host_.serversCreated(), 2);
+}
+
+}  // namespace
+}  // namespace vestrano
