@@ -1,0 +1,326 @@
+#pragma once
+// The simulated controls: every kind the designs use, built from its design row, answering
+// exactly the members the logic reaches and failing with 438 for anything else, as late binding
+// does. Every get and put goes to the journal; all state stays readable for dumps and the renderer.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/design.h"
+#include "platform/host.h"
+#include "platform/library.h"
+#include "platform/object.h"
+
+namespace vestrano {
+class Ver1;
+}
+
+namespace vestrano::sim {
+
+class SimHost;
+class SimPicture;
+class SimForm;
+
+// Milliseconds since the runtime started; tests advance it instead of sleeping.
+struct SimClock {
+  int64_t now = 0;
+};
+
+// What a simulated control reaches of its runtime.
+struct SimContext {
+  SimHost& host;
+  Library& library;
+  const SimClock& clock;
+};
+
+// clang-format off
+enum class Member : uint8_t {
+  // the container's extender properties
+  Left, Top, Width, Height, Visible,
+  // of the VisiWin and standard controls and the timer
+  Text, FontClass, Alignment, Font, LayoutMode, BackColor, Variable, Picture, Caption, Enabled, Interval,
+  // of the footer, the second panel, this library's panel
+  TasteFreigabe, TasteFarbe, TasteBild, Mithilfe, Pfad, Aufbau, Anzeige, Lesen, SchaltIst,
+  BildInit, BildShow, DatenLesen,
+  // of a font
+  Size, Name, Bold,
+};
+// clang-format on
+
+enum Access : uint8_t { kGet = 1, kPut = 2, kGetPut = kGet | kPut };
+
+struct MemberInfo {
+  Member member;  // answers to its name (memberName) and, when it has one, a dispatch identifier
+  std::optional<DispId> id;
+  uint8_t access = kGetPut;
+  bool indexed = false;  // takes one index argument
+};
+
+// The name a member answers to and is journaled with, e.g. "LayoutMode" for dispatch identifier 4.
+TextView memberName(Member member);
+
+// Conversions shared by controls and surfaces; each throws Failure.
+float lengthValue(const Variant& value);     // twips; a negative length is an invalid value (380)
+Variant pictureValue(const Variant& value);  // a Picture or an empty reference (Nothing), else 13
+[[noreturn]] void throwInvalidValue();
+
+// Colour a control reports when neither its design nor the logic gave one: the system's button
+// face, as the standard controls default to.
+inline constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);
+
+// Width and height of a control; shared with the surface of a control that hosts its own form.
+struct Extent {
+  float width = 0;
+  float height = 0;
+};
+
+// A late-bound object whose members come from a table; resolves names and dispatch identifiers,
+// checks access and index arguments, converts, journals, stores.
+class SimObject : public Object {
+ public:
+  Variant get(DispId id, const Args& index = {}) override;
+  void put(DispId id, const Variant& value, const Args& index = {}) override;
+  Variant get(TextView name, const Args& index = {}) override;
+  void put(TextView name, const Variant& value, const Args& index = {}) override;
+
+  // How the journal names the object, e.g. "DiagnosePic(0)" or "VersionInd.Font".
+  virtual std::string label() const = 0;
+
+ protected:
+  explicit SimObject(const SimContext& context) : context_(context) {}
+
+  virtual std::span<const MemberInfo> members() const = 0;
+  virtual std::span<const MemberInfo> extenderMembers() const { return {}; }
+  virtual Variant read(Member member, const Args& index) = 0;
+  // The value as the member holds it; throws Failure when it does not convert.
+  virtual Variant convert(Member member, const Variant& value, const Args& index) = 0;
+  virtual void store(Member member, const Variant& converted, const Args& index) = 0;
+
+  void journal(std::string line) const;
+
+  SimContext context_;
+
+ private:
+  const MemberInfo* find(DispId id) const;
+  const MemberInfo* find(TextView name) const;
+  Variant getMember(const MemberInfo* member, const std::string& shownName, const Args& index);
+  void putMember(const MemberInfo* member, const std::string& shownName, const Variant& value,
+                 const Args& index);
+};
+
+class SimFont : public SimObject {
+ public:
+  SimFont(const SimContext& context, std::string owner, const FontDesign& design);
+
+  Text typeName() const override { return u"Font"; }
+  std::string label() const override { return owner_ + ".Font"; }
+
+  const Text& name() const noexcept { return name_; }
+  float size() const noexcept { return size_; }
+  bool bold() const noexcept { return bold_; }
+
+ protected:
+  std::span<const MemberInfo> members() const override;
+  Variant read(Member member, const Args& index) override;
+  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void store(Member member, const Variant& converted, const Args& index) override;
+
+ private:
+  std::string owner_;
+  Text name_;
+  float size_;
+  bool bold_;
+};
+
+// One placed control of a design. This class serves the kinds whose members only hold state
+// (VisiWin text, language selector, VisiWin picture box, plain picture box, label, header); the
+// kinds with behaviour of their own derive from it.
+class SimControl : public SimObject {
+ public:
+  SimControl(const DesignControl& design, const SimContext& context);
+
+  Text typeName() const override;
+  std::string label() const override;
+
+  const DesignControl& design() const noexcept { return design_; }
+  const Text& name() const noexcept { return name_; }
+  int16_t index() const noexcept { return design_.index; }
+  ControlKind kind() const noexcept { return design_.kind; }
+  // The containing control, or nothing for one placed on the form's surface.
+  SimControl* parent() const noexcept { return parent_; }
+  // Contained controls, bottom to top.
+  const std::vector<SimControl*>& children() const noexcept { return children_; }
+  void adopt(SimControl& child);
+
+  // Twips, relative to the container.
+  float left() const noexcept { return left_; }
+  float top() const noexcept { return top_; }
+  float width() const noexcept { return extent_.width; }
+  float height() const noexcept { return extent_.height; }
+  bool visible() const noexcept { return visible_; }
+
+  // Design or set; nothing when neither gave one.
+  std::optional<int32_t> backColor() const noexcept { return backColor_; }
+  const std::shared_ptr<Picture>& picture() const noexcept { return picture_; }
+  // The picture as the simulated runtime decoded it, with its project-relative name.
+  const SimPicture* simPicture() const noexcept;
+  // Displayed text of a VisiWin text, caption of a label.
+  const Text& text() const noexcept { return text_; }
+  const Text& fontClass() const noexcept { return fontClass_; }
+  int16_t alignment() const noexcept { return alignment_; }
+  const SimFont* font() const noexcept { return font_.get(); }
+  std::optional<int16_t> layoutMode() const noexcept { return layoutMode_; }
+  // The process variable bound to a bar.
+  const std::optional<Text>& variable() const noexcept { return variable_; }
+
+ protected:
+  std::span<const MemberInfo> members() const override;
+  std::span<const MemberInfo> extenderMembers() const override;
+  Variant read(Member member, const Args& index) override;
+  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void store(Member member, const Variant& converted, const Args& index) override;
+
+  DesignControl design_;
+  Text name_;
+  SimControl* parent_ = nullptr;
+  std::vector<SimControl*> children_;
+  float left_;
+  float top_;
+  Extent extent_;
+  bool visible_;
+  std::optional<int32_t> backColor_;
+  std::shared_ptr<Picture> picture_;
+  Text text_;
+  Text fontClass_;
+  int16_t alignment_ = 0;
+  std::shared_ptr<SimFont> font_;
+  std::optional<int16_t> layoutMode_;
+  std::optional<Text> variable_;
+};
+
+// An image control takes the size of the picture it receives.
+class ImageControl : public SimControl {
+ public:
+  using SimControl::SimControl;
+
+ protected:
+  void store(Member member, const Variant& converted, const Args& index) override;
+};
+
+// The VisiWin bar: draws its bound variable by itself, banded by its design limits.
+class BarControl : public SimControl {
+ public:
+  using SimControl::SimControl;
+
+  const BarDesign& bar() const noexcept { return bar_; }
+  // The bound variable's value as the bar reads it: no journal, no failure; nothing when the bar
+  // is unbound or the variable unreadable.
+  std::optional<double> barValue() const;
+  // The band colour of a value: below the first limit the first band, and so on.
+  int32_t barColour(double value) const noexcept;
+  // The filled part, 0 to 1, of the value clamped to the range.
+  float barFill(double value) const noexcept;
+
+ private:
+  BarDesign bar_ = design_.bar.value_or(BarDesign{});
+};
+
+// The interval timer; the runtime delivers its ticks from the simulated clock.
+class TimerControl : public SimControl {
+ public:
+  TimerControl(const DesignControl& design, const SimContext& context);
+
+  bool enabled() const noexcept { return enabled_; }
+  int32_t interval() const noexcept { return interval_; }
+  // When the next tick is due, or nothing while the timer is off or its interval is 0.
+  std::optional<int64_t> due() const noexcept;
+  // The tick due has been delivered; the next one follows one interval later.
+  void fired() noexcept { nextDue_ += interval_; }
+
+ protected:
+  Variant read(Member member, const Args& index) override;
+  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void store(Member member, const Variant& converted, const Args& index) override;
+
+ private:
+  bool enabled_ = false;  // timers of the designs start off; the logic switches them on
+  int32_t interval_;
+  int64_t nextDue_ = 0;
+};
+
+// What was set on one footer key.
+struct FooterKey {
+  std::optional<Bool16> freigabe;
+  std::optional<int32_t> farbe;
+  std::optional<Text> bild;  // project-relative picture name; the footer loads it itself
+};
+
+class FooterControl : public SimControl {
+ public:
+  using SimControl::SimControl;
+
+  // Keys something was set on, by key number.
+  const std::map<uint8_t, FooterKey>& keys() const noexcept { return keys_; }
+  const FooterKey* key(uint8_t number) const;
+  bool mithilfe() const noexcept { return mithilfe_; }
+
+ protected:
+  Variant read(Member member, const Args& index) override;
+  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void store(Member member, const Variant& converted, const Args& index) override;
+
+ private:
+  std::map<uint8_t, FooterKey> keys_;
+  bool mithilfe_ = false;
+};
+
+// The sibling library's panel: set only; every assignment is kept in order.
+class Ver2Control : public SimControl {
+ public:
+  using SimControl::SimControl;
+
+  struct Assignment {
+    Member member;
+    Variant value;
+  };
+  const std::vector<Assignment>& assignments() const noexcept { return assignments_; }
+  std::optional<Variant> last(Member member) const;
+
+ protected:
+  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void store(Member member, const Variant& converted, const Args& index) override;
+
+ private:
+  std::vector<Assignment> assignments_;
+};
+
+// Hosts the real panel: its own form built from the panel's design and the panel's logic over it.
+// The panel's surface and this control share one extent, as a hosted control's size is its own.
+class Ver1Control : public SimControl {
+ public:
+  Ver1Control(const DesignControl& design, const SimContext& context);
+  ~Ver1Control() override;
+
+  Ver1& panel() noexcept { return *panel_; }
+  const Ver1& panel() const noexcept { return *panel_; }
+  SimForm& form() noexcept { return *form_; }
+  const SimForm& form() const noexcept { return *form_; }
+
+ protected:
+  Variant read(Member member, const Args& index) override;
+  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void store(Member member, const Variant& converted, const Args& index) override;
+
+ private:
+  std::unique_ptr<SimForm> form_;
+  std::unique_ptr<Ver1> panel_;  // after form_: it goes first
+};
+
+// The control a design row describes.
+std::shared_ptr<SimControl> makeControl(const DesignControl& design, const SimContext& context);
+
+}  // namespace vestrano::sim
