@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, PanelLayout,
                          ::testing::Values(Layout{1280, 19200, 11475, 210, 420, 1605, 2},
                                            Layout{1024, 19200, 11475, 150, 315, 1200, 2},
                                            Layout{800, 12000, 6720, 120, 240, 930, 1}),
-                         [](const auto& info) { return std::to_string(info.param.width); });
+                         [](const auto& param) { return std::to_string(param.param.width); });
 
 TEST_F(PanelTest, BildInitFalseRunsTheSameSetUp) {
   screen(800);
@@ -94,7 +94,7 @@ TEST_F(PanelTest, AccumulatorSymbolMovesToTheBarsEndUnlessInTheDesigner) {
     } else {
       const float end = 4875 + 1485 - symbol.width();
       EXPECT_EQ(symbol.left(), end);
-      EXPECT_EQ(label.left(), 4770 + (end - centred));
+      EXPECT_EQ(label.left(), 4770 + std::nearbyint(end - centred));  // the shift is a whole twip
       EXPECT_EQ(bar.width(), end - 4875);
     }
     EXPECT_EQ(symbol.top(), (1485 - symbol.height()) / 2 + 8235);
@@ -141,9 +141,12 @@ class VersionDisplay : public PanelTest {
   void installer(const std::string& dir, const std::string& index) {
     writeFile(drive(dir + "/InstallSP.ini"), "[ServicePack]\r\nSPIndex=" + index + "\r\n");
   }
+  // A fresh panel each time: a repeated set-up narrows the bar again.
   Text shown(TextView name) {
-    panel_.putBildInit(kTrue);
-    return control(name).text();
+    sim::SimForm form(ver1Design(), "Ver1", context_);
+    Ver1 panel(library_, form);
+    panel.putBildInit(kTrue);
+    return form.find(name)->text();
   }
 };
 
