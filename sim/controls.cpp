@@ -132,15 +132,9 @@ std::string arguments(const Args& index) {
 
 constexpr int32_t kWrongArguments = 450;
 
+[[noreturn]] void throwInvalidValue() { throw Failure(380, u"Invalid property value"); }
+
 }  // namespace
-
-void throwInvalidValue() { throw Failure(380, u"Invalid property value"); }
-
-float lengthValue(const Variant& value) {
-  const float f = value.toSingle();
-  if (f < 0) throwInvalidValue();
-  return f;
-}
 
 Variant pictureValue(const Variant& value) {
   ObjectRef object = value.toObject();
@@ -251,11 +245,8 @@ Variant SimFont::read(Member member, const Args&) {
 
 Variant SimFont::convert(Member member, const Variant& value, const Args&) {
   switch (member) {
-    case Member::Size: {
-      const float size = value.toSingle();
-      if (!(size > 0)) throwInvalidValue();
-      return Variant::single(size);
-    }
+    case Member::Size:
+      return Variant::single(value.toSingle());
     case Member::Name:
       return Variant::text(value.toText());
     case Member::Bold:
@@ -360,10 +351,9 @@ Variant SimControl::convert(Member member, const Variant& value, const Args&) {
   switch (member) {
     case Member::Left:
     case Member::Top:
-      return Variant::single(value.toSingle());
     case Member::Width:
     case Member::Height:
-      return Variant::single(lengthValue(value));
+      return Variant::single(value.toSingle());
     case Member::Visible:
       return Variant::boolean(value.toBoolean());
     case Member::Text:

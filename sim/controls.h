@@ -63,10 +63,8 @@ struct MemberInfo {
 // The name a member answers to and is journaled with, e.g. "LayoutMode" for dispatch identifier 4.
 TextView memberName(Member member);
 
-// Conversions shared by controls and surfaces; each throws Failure.
-float lengthValue(const Variant& value);     // twips; a negative length is an invalid value (380)
-Variant pictureValue(const Variant& value);  // a Picture or an empty reference (Nothing), else 13
-[[noreturn]] void throwInvalidValue();
+// What a Picture member accepts: a Picture or an empty reference (Nothing); else 13.
+Variant pictureValue(const Variant& value);
 
 // Colour a control reports when neither its design nor the logic gave one: the system's button
 // face, as the standard controls default to.

@@ -49,7 +49,7 @@ Variant SimSurface::convert(Member member, const Variant& value, const Args&) {
   switch (member) {
     case Member::Width:
     case Member::Height:
-      return Variant::single(lengthValue(value));
+      return Variant::single(value.toSingle());
     case Member::Picture:
       return pictureValue(value);
     case Member::BackColor:
