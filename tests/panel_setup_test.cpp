@@ -218,5 +218,39 @@ TEST_F(VersionDisplay, SoftwareFileThatCannotBeOpenedIsReportedOnce) {
   EXPECT_EQ(reports()[0].procedure, u"V1 BildInit Let");
 }
 
+// A host whose text files fail on every read, worse than any real one: the reading still ends.
+class UnreadableFiles : public sim::SimHost {
+ public:
+  using SimHost::SimHost;
+  std::unique_ptr<TextFile> openTextFile(const Text&) override {
+    struct Broken : TextFile {
+      std::optional<Text> readLine() override { throw Failure::of(err::kPathAccess); }
+    };
+    return std::make_unique<Broken>();
+  }
+};
+
+TEST(VersionDisplayOnABrokenDisk, ReadErrorEndsTheReadingWithOneReport) {
+  const auto root = testing::freshDirectory("broken");
+  sim::SimSettings settings;
+  settings.project = root / "project";
+  settings.drive = root / "drive";
+  writeFile(settings.drive / "c/Software.txt", "Service Pack 2 (Version: 2.1)\r\n");
+  UnreadableFiles host(settings);
+  host.variables().set(Text(variable::kAufloesung), Variant::integer(1280));
+  host.variables().set(Text(variable::kArabisch), Variant::integer(0));
+  Library library(host);
+  sim::SimClock clock;
+  sim::SimContext context{host, library, clock};
+  sim::SimForm form(ver1Design(), "Ver1", context);
+  Ver1 panel(library, form);
+  panel.putBildInit(kTrue);
+  EXPECT_EQ(form.find(u"ServicePackInd")->text(), u"Service Pack 0.0");
+  size_t readFailures = 0;
+  for (const auto& r : host.reports()) readFailures += r.number == 75.0;
+  EXPECT_EQ(readFailures, 1u);
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace vestrano
