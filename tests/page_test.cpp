@@ -219,7 +219,7 @@ TEST_F(PageTest, KeyFourSwitchesAtTheServiceLevelOnly) {
 
   const PageId other = create(PageSettings{.ServiceStufe = 7});
   const size_t mark = host_.journal().size();
-  for (int16_t k : {4, 11, 1}) runtime_.click(other, k);
+  for (int16_t k : {int16_t{4}, int16_t{11}, int16_t{1}}) runtime_.click(other, k);
   EXPECT_EQ(count("put Fußzeile", mark), 0u);
   EXPECT_EQ(page(other).Taste4Ein(), kFalse);
   EXPECT_TRUE(reports().empty());
