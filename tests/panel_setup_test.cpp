@@ -114,6 +114,30 @@ TEST_F(PanelTest, MissingSymbolGivesOneMessageAndTheSetUpGoesOn) {
   EXPECT_TRUE(reports().empty());  // a picture is the operator's business, not the reporter's
 }
 
+TEST_F(PanelTest, MalformedPicturesGiveNoPictureAndTheMessage) {
+  std::string gif;
+  {
+    std::ifstream in(project("Vestrano/Vestrano_Temp_1280.gif"), std::ios::binary);
+    gif.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string lying = "BM" + std::string(16, '\0');
+  lying += std::string("\x28\0\0\0\x20\x4e\0\0\x20\x4e\0\0\x01\0\x18\0", 16);  // 20000 x 20000
+  lying.resize(100, '\0');
+  const std::string cases[] = {"", gif.substr(0, gif.size() / 2), "GIF89a\xff\xff\xff\xff", lying};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    writeFile(project("Vestrano/Vestrano_Temp_1280.gif"), bytes);
+    sim::SimForm form(ver1Design(), "Ver1", context_);
+    Ver1 panel(library_, form);
+    const size_t boxes = host_.messageBoxes().size();
+    panel.putBildInit(kTrue);
+    EXPECT_EQ(form.find(u"DiagnoseSym", 0)->simPicture(), nullptr);
+    EXPECT_NE(form.find(u"DiagnoseSym", 1)->simPicture(), nullptr);
+    EXPECT_EQ(host_.messageBoxes().size(), boxes + 1);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(PanelTest, BackgroundPictureFollowsTheScreenWidth) {
   EXPECT_EQ(panel_.getBildShow(), kFalse);
   panel_.putBildInit(kTrue);
