@@ -21,8 +21,11 @@ Text standardDescription(int32_t number) {
       {err::kPermissionDenied, u"Permission denied"},
       {err::kPathAccess, u"Path/File access error"},
       {err::kPathNotFound, u"Path not found"},
+      {err::kNoSuchElement, u"Control array element doesn't exist"},
+      {err::kInvalidValue, u"Invalid property value"},
       {err::kObjectNotSet, u"Object variable or With block variable not set"},
       {err::kCannotCreate, u"ActiveX component can't create object"},
+      {err::kWrongArguments, u"Wrong number of arguments or invalid property assignment"},
       {err::kNoSuchMember, u"Object doesn't support this property or method"},
       {err::kInvalidPicture, u"Invalid picture"},
   };

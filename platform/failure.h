@@ -23,8 +23,11 @@ inline constexpr int32_t kFileNotFound = 53;
 inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kPathAccess = 75;
 inline constexpr int32_t kPathNotFound = 76;
+inline constexpr int32_t kNoSuchElement = 340;
+inline constexpr int32_t kInvalidValue = 380;
 inline constexpr int32_t kObjectNotSet = 91;
 inline constexpr int32_t kCannotCreate = 429;
+inline constexpr int32_t kWrongArguments = 450;
 inline constexpr int32_t kNoSuchMember = 438;
 inline constexpr int32_t kInvalidPicture = 481;
 }  // namespace err

@@ -130,7 +130,6 @@ std::string arguments(const Args& index) {
   return out + ")";
 }
 
-constexpr int32_t kWrongArguments = 450;
 
 }  // namespace
 
@@ -184,7 +183,7 @@ namespace {
 void check(const MemberInfo* member, Access access, const Args& index) {
   if (!member || !(member->access & access)) throwNoSuchMember();
   if (index.size() != (member->indexed ? 1u : 0u))
-    throw Failure(kWrongArguments, u"Wrong number of arguments or invalid property assignment");
+    throw Failure::of(err::kWrongArguments);
 }
 }  // namespace
 

@@ -6,7 +6,7 @@ namespace vestrano::sim {
 
 namespace {
 
-[[noreturn]] void throwInvalidValue() { throw Failure(380, u"Invalid property value"); }
+[[noreturn]] void throwInvalidValue() { throw Failure::of(err::kInvalidValue); }
 
 }  // namespace
 

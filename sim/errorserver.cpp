@@ -9,13 +9,12 @@ namespace vestrano::sim {
 
 namespace {
 
-constexpr int32_t kWrongArguments = 450;
 // What a failing automation server hands back: E_FAIL.
 constexpr int32_t kServerFailed = -2147467259;
 constexpr TextView kSource = u"ErrorMessageServer";
 
 [[noreturn]] void wrongArguments() {
-  throw Failure(kWrongArguments, u"Wrong number of arguments or invalid property assignment", Text(kSource));
+  throw Failure::of(err::kWrongArguments, kSource);
 }
 
 // A by-reference parameter takes only its own type, as a typed dispatch interface checks it.

@@ -15,7 +15,6 @@ constexpr MemberInfo kSurfaceMembers[] = {
     {Member::BackColor, dispid::kBackColor},
 };
 
-constexpr int32_t kElementMissing = 340;
 
 }  // namespace
 
@@ -111,7 +110,7 @@ ObjectRef SimForm::control(TextView name, int16_t index) {
     named = true;
   }
   if (!named) throwNoSuchMember();
-  throw Failure(kElementMissing, u"Control array element doesn't exist");
+  throw Failure::of(err::kNoSuchElement);
 }
 
 }  // namespace vestrano::sim
