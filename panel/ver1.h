@@ -31,6 +31,9 @@ class Ver1 {
   Bool16 getBildShow() noexcept;
   void putDatenLesen(Bool16 value) noexcept;
 
+  // The stored property values, without the guard the property reads run; for dumps.
+  Bool16 BildInitValue() const noexcept { return bildInit_; }
+  Bool16 BildShowValue() const noexcept { return bildShow_; }
   const std::array<int16_t, kRows>& Werte() const noexcept { return werte_; }
   const std::array<int16_t, kRows>& WerteAlt() const noexcept { return werteAlt_; }
   int16_t AufloesungsModus() const noexcept { return aufloesungsModus_; }
