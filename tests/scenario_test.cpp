@@ -1,0 +1,194 @@
+#include "sim/scenario.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "fixture.h"
+#include "platform/visiwin.h"
+#include "sim/dump.h"
+#include "sim/values.h"
+
+namespace vestrano {
+namespace {
+
+using sim::Command;
+using sim::InputError;
+using sim::parseScenario;
+
+TEST(ScenarioScript, EveryCommandParsesWithItsArguments) {
+  const auto scenario = parseScenario(
+      "# a comment\n"
+      "set Ch1.T_diagnose2<.mb_temp_ist> 2.5\n"
+      "set Ch-1.intern<.ocxname> \"two words \\\"quoted\\\"\"\n"
+      "\n"
+      "   remove Ch1.x\r\n"
+      "fail Ch1.x -2147221504 \"no such variable\"\n"
+      "env Temp C:\\Temp\n"
+      "unenv Temp\n"
+      "width 1024\n"
+      "values more.ini\n"
+      "create\n"
+      "page 1\n"
+      "resize 15360 11520\n"
+      "show\n"
+      "terminate\n"
+      "tick\n"
+      "tick 4\n"
+      "advance 250\n"
+      "click 4\n"
+      "snapshot out.PNG\n"
+      "dump out.json\n"
+      "echo \"row 0\" turns red\n",
+      "s.txt");
+  const auto& s = scenario.steps;
+  ASSERT_EQ(s.size(), 20u);
+  EXPECT_EQ(s[0].command, Command::Set);
+  EXPECT_EQ(s[0].line, 2);
+  EXPECT_EQ(s[0].name, u"Ch1.T_diagnose2<.mb_temp_ist>");
+  EXPECT_EQ(s[0].value, Variant::dbl(2.5));
+  EXPECT_EQ(s[1].value, Variant::text(u"two words \"quoted\""));
+  EXPECT_EQ(s[2].command, Command::Remove);
+  EXPECT_EQ(s[2].written, "remove Ch1.x");
+  EXPECT_EQ(s[3].number, -2147221504);
+  EXPECT_EQ(s[3].value, Variant::text(u"no such variable"));
+  EXPECT_EQ(s[4].value, Variant::text(u"C:\\Temp")) << "a backslash outside quotes is itself";
+  EXPECT_EQ(s[5].command, Command::Unenv);
+  EXPECT_EQ(s[6].number, 1024);
+  EXPECT_EQ(s[7].text, "more.ini");
+  EXPECT_EQ(s[8].command, Command::Create);
+  EXPECT_EQ(s[9].number, 1);
+  EXPECT_EQ(s[10].width, 15360.0f);
+  EXPECT_EQ(s[10].height, 11520.0f);
+  EXPECT_EQ(s[13].number, 1) << "tick without a count is one tick";
+  EXPECT_EQ(s[14].number, 4);
+  EXPECT_EQ(s[15].number, 250);
+  EXPECT_EQ(s[16].command, Command::Click);
+  EXPECT_EQ(s[17].text, "out.PNG");
+  EXPECT_EQ(s[18].text, "out.json");
+  EXPECT_EQ(s[19].text, "row 0 turns red");
+}
+
+TEST(ScenarioScript, ABadLineFailsWithFileLineAndWhatWasExpected) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"sett a 1", "unknown command 'sett', expected one of set, remove"},
+      {"set a", "expected set NAME VALUE (a number or \"text\")"},
+      {"set a twelve", "expected set NAME VALUE (a number or \"text\")"},
+      {"set a \"open", "a text without its closing double quote"},
+      {"set a \"x\"y", "expected a blank after the closing double quote"},
+      {"fail a b \"t\"", "expected fail NAME NUMBER \"TEXT\""},
+      {"width 99999", "expected width W (a whole number, e.g. 1024)"},
+      {"page 0", "expected page N (1 for the first page created)"},
+      {"resize 100 -1", "expected resize W H (twips, not negative)"},
+      {"show now", "expected show (no arguments)"},
+      {"tick -1", "expected tick [N] (N not negative)"},
+      {"tick 1 2", "expected tick [N] (N not negative)"},
+      {"advance 1.5", "expected advance MS (not negative)"},
+      {"click four", "expected click KEY (a key number)"},
+      {"snapshot out.json", "expected snapshot FILE.png"},
+      {"dump", "expected dump FILE.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    try {
+      parseScenario("create\n# fine so far\n" + c.line + "\nshow\n", "s.txt");
+      ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with("s.txt:3: " + c.message)) << what;
+    }
+  }
+}
+
+class ScenarioRun : public testing::SimTest {
+ protected:
+  ScenarioRun() {
+    std::filesystem::copy(std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/project", project(""),
+                          std::filesystem::copy_options::recursive);
+    sim::applyValues(host_.variables(), sim::loadValues(std::filesystem::path(VESTRANO_SOURCE_DIR) /
+                                                        "examples/values/healthy.ini"));
+  }
+
+  std::string run(const std::string& script) {
+    std::ostringstream log;
+    sim::runScenario(parseScenario(script, "s.txt"), context_, log);
+    return log.str();
+  }
+
+  sim::SimRuntime runtime_{host_};
+  sim::ScenarioContext context_{runtime_, PageSettings{}, nullptr, 1280};
+};
+
+TEST_F(ScenarioRun, StepsDriveTheRuntimeAndPrintOneLineEach) {
+  const auto dump = root_ / "state.json";
+  const std::string log =
+      run("echo start\n"
+          "width 1024\n"
+          "create\n"
+          "show\n"
+          "set Ch1.T_diagnose2<.mb_temp_ist> 3\n"
+          "fail Ch1.T_diagnose2<.mb_fan_ist> 94 \"Invalid use of Null\"\n"
+          "tick 3\n"
+          "click 4\n"
+          "dump " +
+          dump.string() + "\n");
+  EXPECT_EQ(log,
+            "1: echo start\n"
+            "2: width 1024\n"
+            "3: create -> page 1, Variante 1\n"
+            "4: show\n"
+            "5: set Ch1.T_diagnose2<.mb_temp_ist> 3\n"
+            "6: fail Ch1.T_diagnose2<.mb_fan_ist> 94 \"Invalid use of Null\"\n"
+            "7: tick 3 -> t=1500 ms [3 reports]\n"
+            "8: click 4\n"
+            "9: dump " +
+                dump.string() + "\n");
+
+  std::ifstream in(dump);
+  const auto state = nlohmann::json::parse(in);
+  EXPECT_EQ(state["time"], 1500);
+  EXPECT_EQ(state["screen"]["Aufloesung"], 1024);
+  const auto& page = state["pages"][0];
+  EXPECT_EQ(page["Taste4Ein"], true) << "password 3 is the service level";
+  EXPECT_EQ(page["controls"]["Fußzeile"]["keys"]["4"]["TasteFarbe"], 0x0000FF00);
+  const auto& panel = page["Ver1"];
+  EXPECT_EQ(panel["Werte"][0], 3);
+  EXPECT_EQ(panel["controls"]["DiagnosePic(0)"]["backColor"], 255);
+  EXPECT_EQ(panel["controls"]["DiagnosePic(1)"]["backColor"], 0x00C0C0C0);
+  ASSERT_EQ(state["reports"].size(), 3u);
+  EXPECT_EQ(state["reports"][0]["number"], 94.0);
+  EXPECT_EQ(state["reports"][0]["description"], "Invalid use of Null");
+  EXPECT_EQ(state["reports"][0]["procedure"], "WerteLesen");
+}
+
+TEST_F(ScenarioRun, AStepThatCannotRunNamesItsLine) {
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"echo hi\nshow\n", "s.txt:2: no page yet: 'create' one first"},
+      {"create\npage 2\n", "s.txt:2: there is no page 2: 1 page created so far"},
+      {"create\nterminate\npage 1\n", "s.txt:3: page 1 was terminated"},
+      {"create\nterminate\nclick 4\n", "s.txt:3: no page selected: use 'page N'"},
+      {"values nowhere.ini\n", "s.txt:1: values file not found: nowhere.ini"},
+      {"create\ndump " + (root_ / "no/such/dir/x.json").string() + "\n",
+       "s.txt:2: cannot write " + (root_ / "no/such/dir/x.json").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    try {
+      run(c.script);
+      ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vestrano
