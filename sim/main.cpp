@@ -21,10 +21,7 @@
 #include "sim/summary.h"
 #include "sim/texts.h"
 #include "sim/values.h"
-#if __has_include("sim/window.cpp")
 #include "sim/window.h"
-#define VESTRANO_HAS_WINDOW 1
-#endif
 
 namespace {
 
@@ -247,20 +244,12 @@ void writeText(const fs::path& file, const std::string& text) {
   if (!out) throw Fatal("cannot write " + file.string());
 }
 
-bool displayUsable() {
-#ifdef VESTRANO_HAS_WINDOW
-  return displayAvailable();
-#else
-  return false;
-#endif
-}
-
 int run(const Options& o) {
   std::error_code ec;
   if (!fs::is_directory(o.project, ec)) throw Fatal("project folder not found: " + o.project.string());
   if (!fs::is_directory(o.drive, ec)) throw Fatal("drive folder not found: " + o.drive.string());
-  const bool window = !o.script && (o.window || (!o.headless && displayUsable()));
-  if (o.window && !displayUsable()) throw Fatal("--window: no display can be opened (is DISPLAY set?)");
+  const bool window = !o.script && (o.window || (!o.headless && displayAvailable()));
+  if (o.window && !displayAvailable()) throw Fatal("--window: no display can be opened (is DISPLAY set?)");
 
   // Everything that can be malformed is read before the page exists.
   const std::vector<ValueEntry> values = loadValues(o.values);
@@ -313,14 +302,10 @@ int run(const Options& o) {
     }
   };
 
-#ifdef VESTRANO_HAS_WINDOW
   if (window) {
     WindowOptions options{width, height, &texts, reread, o.quitAfterMs};
     return finish(runWindow(runtime, options));
   }
-#else
-  (void)window;
-#endif
 
   for (int64_t i = 0; i < o.ticks; ++i) {
     reread();
