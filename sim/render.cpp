@@ -84,16 +84,23 @@ Align indexAlign(int16_t alignment) {
   }
 }
 
+// Edges rather than lengths are floored, so that controls that meet in twips meet on the screen.
+Rect pixelRect(float left, float top, float width, float height, float tppX, float tppY, int32_t x,
+               int32_t y) {
+  const int32_t l = toPixels(left, tppX), t = toPixels(top, tppY);
+  return {x + l, y + t, std::max(0, toPixels(left + width, tppX) - l),
+          std::max(0, toPixels(top + height, tppY) - t)};
+}
+
 struct Geometry {
   float tppX = 15;
   float tppY = 15;
 
   Rect of(const SimControl& c, int32_t originX, int32_t originY) const {
-    return {originX + toPixels(c.left(), tppX), originY + toPixels(c.top(), tppY),
-            std::max(0, toPixels(c.width(), tppX)), std::max(0, toPixels(c.height(), tppY))};
+    return pixelRect(c.left(), c.top(), c.width(), c.height(), tppX, tppY, originX, originY);
   }
   Rect of(const SimSurface& s, int32_t left, int32_t top) const {
-    return {left, top, std::max(0, toPixels(s.width(), tppX)), std::max(0, toPixels(s.height(), tppY))};
+    return pixelRect(0, 0, s.width(), s.height(), tppX, tppY, left, top);
   }
 };
 
