@@ -76,14 +76,16 @@ class EndToEnd : public CommandLine, public ::testing::WithParamInterface<Screen
   }
 
   // A control's rectangle on the screen in pixels: the page and the panel lie at their lefts and
-  // tops, 15 twips to the pixel.
+  // tops, 15 twips to the pixel, each edge on the pixel it falls in.
   struct Box {
     int32_t x, y, w, h;
   };
   static Box box(const json& c, const json& container) {
-    const auto px = [](double twips) { return static_cast<int32_t>(std::lround(twips / 15.0)); };
-    return {px(container["left"].get<double>() + c["left"].get<double>()),
-            px(container["top"].get<double>() + c["top"].get<double>()), px(c["width"]), px(c["height"])};
+    const auto px = [](double twips) { return static_cast<int32_t>(std::floor(twips / 15.0)); };
+    const double left = container["left"].get<double>() + c["left"].get<double>();
+    const double top = container["top"].get<double>() + c["top"].get<double>();
+    const int32_t x = px(left), y = px(top);
+    return {x, y, px(left + c["width"].get<double>()) - x, px(top + c["height"].get<double>()) - y};
   }
 
   // Every opaque pixel of the picture file's middle row is on the screen where the box puts it.
