@@ -2,7 +2,7 @@
 # Installs what the build, the tests and the demo need from Debian's packages. Idempotent and quiet.
 set -eu
 PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev libgif-dev libstb-dev
-  libfreetype-dev libpng-dev libx11-dev fonts-dejavu-core xvfb x11-apps imagemagick"
+  libfreetype-dev libpng-dev libx11-dev nlohmann-json3-dev fonts-dejavu-core xvfb x11-apps imagemagick"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
