@@ -318,6 +318,22 @@ TEST_P(RenderTest, MessageBoxIsCentredWithItsTextAndOkButton) {
             plain.pixel(ok.left + 4, ok.top + ok.height / 2));
 }
 
+TEST_P(RenderTest, SecondPanelShowsItsPathAndSwitchReadingInAFramedBox) {
+  testing::writeFile(root_ / "drive/c/Temp/MBDiagValues.ini", "");
+  host_.setEnvironment(u"Temp", u"C:\\Temp");
+  start(GetParam(), {1, 1, 1, 1, 3, 85});
+  ASSERT_TRUE(onPage(u"Ver2").visible());
+  ASSERT_FALSE(onPage(u"Ver1").visible());
+  const Canvas canvas = render();
+  const Rect box = screenRect(onPage(u"Ver2"));
+  EXPECT_LT(luma(canvas.pixel(box.left, box.top + box.height / 2)), 100);
+  EXPECT_LT(luma(canvas.pixel(box.right() - 1, box.top + box.height / 2)), 100);
+  EXPECT_GT(darkPixels(canvas, {box.left + 2, box.top + 2, box.width - 4, box.height - 4}), 40);
+  // Where the first panel would lie, the page's own grey shows.
+  const Rect ver1 = screenRect(onPage(u"Ver1"));
+  EXPECT_EQ(canvas.pixel(ver1.left + 5, ver1.bottom() - 5), kPageGrey);
+}
+
 TEST(TextTable, LooksKeysUpWithoutLetterCaseAndFallsBackToTheKey) {
   const auto table = sim::TextTable::parse(
       "[Other]\r\n@Vestrano.0=not this\r\n[texts]\r\n @Vestrano.0 = Panel PC diagnostics \r\n"
