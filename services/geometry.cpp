@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/screen.h"
 #include "platform/visiwin.h"
 #include "services/arith.h"
 #include "services/guard.h"
@@ -10,20 +11,6 @@
 namespace vestrano {
 
 namespace {
-
-// Screen heights of the widths the design knows.
-int16_t heightOf(int16_t width) {
-  switch (width) {
-    case 800:
-      return 600;
-    case 1024:
-      return 768;
-    case 1280:
-      return 1024;
-    default:
-      return 0;
-  }
-}
 
 Text decimal(int32_t v) {
   const std::string s = std::to_string(v);
@@ -38,7 +25,7 @@ void HoleAufloesung(Library& library, int16_t designWidth) {
   Guard guard(library, u"HoleAufloesung");
   ScreenState& s = library.screen();
   int16_t designHeight = 0;
-  guard.step([&] { designHeight = heightOf(designWidth); });
+  guard.step([&] { designHeight = screenHeightOf(designWidth); });
   guard.step([&] { s.Aufloesung = library.variables().read(Text(variable::kAufloesung)).toInteger(); });
   if (guard.test([&] { return s.Aufloesung > designWidth || s.Aufloesung < 800; })) {
     guard.step([&] { s.Aufloesung = designWidth; });
@@ -51,7 +38,7 @@ void HoleAufloesung(Library& library, int16_t designWidth) {
     if (designWidth == 0) throw Failure::of(s.Aufloesung == 0 ? err::kOverflow : err::kDivisionByZero);
   });
   guard.step([&] {
-    const int16_t screenHeight = heightOf(s.Aufloesung);
+    const int16_t screenHeight = screenHeightOf(s.Aufloesung);
     if (screenHeight == 0) return;  // a width without a known height keeps the factor it had
     // The quotient is stored before the fault is seen: a design height of 0 leaves it infinite.
     s.FaktorY = static_cast<float>(static_cast<double>(screenHeight) / static_cast<double>(designHeight));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/screen.h"
 #include "platform/variant.h"
 #include "sim/font.h"
 #include "sim/form.h"
@@ -379,18 +380,7 @@ class Renderer {
 
 }  // namespace
 
-int32_t screenHeightFor(int32_t screenWidth) noexcept {
-  switch (screenWidth) {
-    case 800:
-      return 600;
-    case 1024:
-      return 768;
-    case 1280:
-      return 1024;
-    default:
-      return 0;
-  }
-}
+int32_t screenHeightFor(int32_t screenWidth) noexcept { return screenHeightOf(screenWidth); }
 
 Canvas renderScreen(const SimRuntime& runtime, int32_t screenWidth, int32_t screenHeight,
                     const RenderOptions& options) {
