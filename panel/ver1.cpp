@@ -87,7 +87,7 @@ void Ver1::putBildInit(Bool16 value) noexcept {
   showVersion(guard);
 }
 
-void Ver1::setUp(Guard& guard) {
+void Ver1::setUp(Guard& guard) noexcept {
   const ScreenState& s = library_.screen();
   auto box = [&](int16_t i) { return form_.control(u"DiagnosePic", i); };
   auto status = [&](int16_t i) { return form_.control(u"FreigabePic", i); };
@@ -133,9 +133,9 @@ void Ver1::setUp(Guard& guard) {
   guard.step([&] { place(label(), 0, kTrue); });
 
   for (int16_t i = 0; i < kRows; ++i) {
-    const Text name =
-        picture(u"Vestrano\\Vestrano_", Text(kSymbolWords[i]) + u"_" + s.AufloesungText, u".gif");
     guard.step([&] {
+      const Text name =
+          picture(u"Vestrano\\Vestrano_", Text(kSymbolWords[i]) + u"_" + s.AufloesungText, u".gif");
       const ObjectRef target = i < 5 ? symbol(i) : accu();
       target->put(u"Picture", Variant::object(HoleBild(library_, name)));
     });
@@ -187,7 +187,7 @@ void Ver1::setUp(Guard& guard) {
   }
 }
 
-void Ver1::showVersion(Guard& guard) {
+void Ver1::showVersion(Guard& guard) noexcept {
   Host& host = library_.host();
   auto text = [&](TextView name) { return form_.control(name); };
   auto place = [&](TextView name) {
@@ -207,10 +207,10 @@ void Ver1::showVersion(Guard& guard) {
 
   Text servicePack;
   guard.step([&] { servicePack = u"0.0"; });
-  const Text software = u"c:\\Software.txt";
-  if (guard.test([&] { return host.isOrdinaryFile(software); })) {
+  constexpr TextView kSoftware = u"c:\\Software.txt";
+  if (guard.test([&] { return host.isOrdinaryFile(Text(kSoftware)); })) {
     std::unique_ptr<TextFile> file;
-    guard.step([&] { file = host.openTextFile(software); });
+    guard.step([&] { file = host.openTextFile(Text(kSoftware)); });
     while (file) {
       std::optional<Text> line;
       // A file that cannot be read ends the reading: one report, not one per attempt.

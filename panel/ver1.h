@@ -41,8 +41,8 @@ class Ver1 {
 
  private:
   void WerteLesen() noexcept;
-  void setUp(class Guard& guard);
-  void showVersion(class Guard& guard);
+  void setUp(class Guard& guard) noexcept;
+  void showVersion(class Guard& guard) noexcept;
 
   Library& library_;
   Form& form_;

@@ -29,7 +29,7 @@ void Guard::report(std::exception_ptr failure) noexcept {
     double number = f.number();
     Text description = f.description();
     Text source = f.source();
-    Text procedure = procedure_;
+    Text procedure(procedure_);
     ErrMessage(library_, number, description, source, procedure);
   } catch (...) {
     // Copying the texts ran out of memory: the report is lost, the procedure still goes on.

@@ -11,7 +11,8 @@ namespace vestrano {
 
 class Guard {
  public:
-  Guard(Library& library, TextView procedure) : library_(library), procedure_(procedure) {}
+  // The procedure name is a literal: kept as a view, so that entering a procedure cannot fail.
+  Guard(Library& library, TextView procedure) noexcept : library_(library), procedure_(procedure) {}
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
@@ -39,13 +40,13 @@ class Guard {
   }
 
   Library& library() noexcept { return library_; }
-  const Text& procedure() const noexcept { return procedure_; }
+  TextView procedure() const noexcept { return procedure_; }
 
  private:
   void report(std::exception_ptr failure) noexcept;
 
   Library& library_;
-  Text procedure_;
+  TextView procedure_;
 };
 
 }  // namespace vestrano
