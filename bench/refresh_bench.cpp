@@ -13,9 +13,14 @@ namespace {
 
 struct Running {
   Running() : host(settings()), runtime(host) {
-    for (auto [name, value] : {std::pair{variable::kAufloesung, 1280}, {variable::kArabisch, 0},
-                               {variable::kPasswort, 3}, {variable::kTemp, 1}, {variable::kFan, 1},
-                               {variable::kVolt, 1}, {variable::kBatt, 1}, {variable::kSchalt, 1},
+    for (auto [name, value] : {std::pair{variable::kAufloesung, 1280},
+                               {variable::kArabisch, 0},
+                               {variable::kPasswort, 3},
+                               {variable::kTemp, 1},
+                               {variable::kFan, 1},
+                               {variable::kVolt, 1},
+                               {variable::kBatt, 1},
+                               {variable::kSchalt, 1},
                                {variable::kAccuCapacity, 85}})
       host.variables().set(Text(name), Variant::integer(static_cast<int16_t>(value)));
     page = runtime.createPage();

@@ -62,8 +62,8 @@ class Host {
   virtual uint32_t getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) = 0;
   // The contract of GetPrivateProfileStringA (see platform/profile.h); all strings ANSI.
   virtual uint32_t getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                            const std::string& defaultValue, char* buffer,
-                                            uint32_t size, const std::string& file) = 0;
+                                            const std::string& defaultValue, char* buffer, uint32_t size,
+                                            const std::string& file) = 0;
 
   virtual float twipsPerPixelX() = 0;
   virtual float twipsPerPixelY() = 0;

@@ -36,8 +36,8 @@ double parseNumber(const Text& text) {
   if (ascii[0] == '+') ascii.erase(0, 1);
   if (ascii.empty() || ascii[0] == '+') mismatch();
   double v = 0;
-  const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v,
-                                         std::chars_format::general);
+  const auto [ptr, ec] =
+      std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
   if (ptr != ascii.data() + ascii.size()) mismatch();
   if (ec == std::errc::result_out_of_range) overflow();
   if (ec != std::errc()) mismatch();

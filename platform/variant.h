@@ -27,7 +27,9 @@ class Variant {
   static Variant single(float v) { return Variant(Storage(std::in_place_index<3>, v)); }
   static Variant dbl(double v) { return Variant(Storage(std::in_place_index<4>, v)); }
   static Variant text(Text v) { return Variant(Storage(std::in_place_index<5>, std::move(v))); }
-  static Variant boolean(bool v) { return Variant(Storage(std::in_place_index<6>, BoolBox{vestrano::toBool16(v)})); }
+  static Variant boolean(bool v) {
+    return Variant(Storage(std::in_place_index<6>, BoolBox{vestrano::toBool16(v)}));
+  }
   // A Boolean with its raw 16-bit value, for hosts that hand over something other than -1.
   static Variant booleanRaw(Bool16 v) { return Variant(Storage(std::in_place_index<6>, BoolBox{v})); }
   static Variant object(ObjectRef v) { return Variant(Storage(std::in_place_index<7>, std::move(v))); }
@@ -50,7 +52,7 @@ class Variant {
   double toDouble() const;
   bool toBoolean() const;  // a number is true when not 0; "True"/"False" in any case
   Bool16 toBool16() const { return vestrano::toBool16(toBoolean()); }
-  Text toText() const;        // numbers in decimal, Booleans as "True"/"False"
+  Text toText() const;         // numbers in decimal, Booleans as "True"/"False"
   ObjectRef toObject() const;  // 13 for anything but an object; an empty object reference is "Nothing"
 
   // Raw access for hosts that store and show values.

@@ -130,7 +130,6 @@ std::string arguments(const Args& index) {
   return out + ")";
 }
 
-
 }  // namespace
 
 Variant pictureValue(const Variant& value) {
@@ -182,8 +181,7 @@ void SimObject::put(TextView name, const Variant& value, const Args& index) {
 namespace {
 void check(const MemberInfo* member, Access access, const Args& index) {
   if (!member || !(member->access & access)) throwNoSuchMember();
-  if (index.size() != (member->indexed ? 1u : 0u))
-    throw Failure::of(err::kWrongArguments);
+  if (index.size() != (member->indexed ? 1u : 0u)) throw Failure::of(err::kWrongArguments);
 }
 }  // namespace
 

@@ -13,9 +13,7 @@ namespace {
 constexpr int32_t kServerFailed = -2147467259;
 constexpr TextView kSource = u"ErrorMessageServer";
 
-[[noreturn]] void wrongArguments() {
-  throw Failure::of(err::kWrongArguments, kSource);
-}
+[[noreturn]] void wrongArguments() { throw Failure::of(err::kWrongArguments, kSource); }
 
 // A by-reference parameter takes only its own type, as a typed dispatch interface checks it.
 const Variant& byRefOf(const Args& args, size_t i, VarType type) {

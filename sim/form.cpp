@@ -15,7 +15,6 @@ constexpr MemberInfo kSurfaceMembers[] = {
     {Member::BackColor, dispid::kBackColor},
 };
 
-
 }  // namespace
 
 // --- SimSurface ---

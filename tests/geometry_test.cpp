@@ -1,8 +1,9 @@
+#include "services/geometry.h"
+
 #include <map>
 
 #include "fixture.h"
 #include "platform/visiwin.h"
-#include "services/geometry.h"
 
 namespace vestrano {
 namespace {
@@ -80,8 +81,12 @@ TEST_F(Geometry, FactorsFollowTheScreenWidth) {
     float faktorX, faktorY;
   };
   const Case cases[] = {
-      {800, 800, 0.625f, 0.5859375f}, {1024, 1024, 0.8f, 0.75f}, {1280, 1280, 1, 1},
-      {1600, 1280, 1, 1},             {640, 1280, 1, 1},         {std::nullopt, 1280, 1, 1},
+      {800, 800, 0.625f, 0.5859375f},
+      {1024, 1024, 0.8f, 0.75f},
+      {1280, 1280, 1, 1},
+      {1600, 1280, 1, 1},
+      {640, 1280, 1, 1},
+      {std::nullopt, 1280, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.aufloesung);
@@ -147,7 +152,8 @@ TEST_F(Geometry, ExplicitLengthsAreSetUnroundedAndTheDesignWidthChangesNothing) 
   screen(1280);
   auto same = std::make_shared<Control>(u"PictureBox");
   place(same, 0, 0, 0, 0, kFalse);
-  EXPECT_EQ(same->lengths, (std::map<Text, float>{{u"Height", 1010}, {u"Left", 300}, {u"Top", 210}, {u"Width", 1485}}));
+  EXPECT_EQ(same->lengths,
+            (std::map<Text, float>{{u"Height", 1010}, {u"Left", 300}, {u"Top", 210}, {u"Width", 1485}}));
 }
 
 TEST_F(Geometry, FontRules) {
@@ -160,7 +166,7 @@ TEST_F(Geometry, FontRules) {
     float fontSize;  // for other kinds
   };
   const Case cases[] = {
-      {800, Text(visiwin::kIndexType), 10, 8, u"8LSU", 10},   // 5.86 -> 5, raised to the minimum
+      {800, Text(visiwin::kIndexType), 10, 8, u"8LSU", 10},    // 5.86 -> 5, raised to the minimum
       {1280, Text(visiwin::kIndexType), 12, 8, u"12LSU", 12},  // not scaled, still given a class
       {1280, Text(visiwin::kIndexType), 26.25f, 10, u"26LSU", 26.25f},
       {1024, Text(visiwin::kIndexType), 18, 8, u"13LSU", 18},  // 13.5 -> 13
@@ -184,7 +190,7 @@ TEST_F(Geometry, RightToLeftClientMirrorsTheAlignmentOfTextControls) {
     Bool16 scaleFont, keep;
     int16_t expected;
   };
-  const Case cases[] = {{2, kTrue, kFalse, 5}, {0, kTrue, kFalse, 3}, {1, kTrue, kFalse, 4},
+  const Case cases[] = {{2, kTrue, kFalse, 5}, {0, kTrue, kFalse, 3},  {1, kTrue, kFalse, 4},
                         {4, kTrue, kFalse, 4}, {2, kFalse, kFalse, 2}, {2, kTrue, kTrue, 2}};
   screen(1280, true);
   for (const Case& c : cases) {
@@ -212,8 +218,9 @@ TEST_F(Geometry, KorrekturTwipPixSnapsToWholePixels) {
     Bool16 horizontal;
     int16_t expected;
   };
-  const Case cases[] = {{15, 1234.5f, kTrue, 1230}, {15, 1203.75f, kFalse, 1200}, {15, 940.4297f, kFalse, 930},
-                        {12, 1000, kTrue, 936},     {12, 1000, kFalse, 936},      {15, 14.9f, kTrue, 0}};
+  const Case cases[] = {{15, 1234.5f, kTrue, 1230},   {15, 1203.75f, kFalse, 1200},
+                        {15, 940.4297f, kFalse, 930}, {12, 1000, kTrue, 936},
+                        {12, 1000, kFalse, 936},      {15, 14.9f, kTrue, 0}};
   for (const Case& c : cases) {
     host_.settings().twipsPerPixelX = host_.settings().twipsPerPixelY = c.twipsPerPixel;
     screen(1280);

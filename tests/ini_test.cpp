@@ -57,8 +57,11 @@ TEST_F(Ini, ValuesAreReadInTheAnsiCodePage) {
 
 TEST_F(Ini, FileRelativeToNothingIsUsedAsNamed) {
   writeFile(drive("c/ServicePacks/InstallSP.ini"), "[ServicePack]\r\nSPIndex=4\r\n");
-  EXPECT_EQ(LoadIniString(library_, u"ServicePack", u"SPIndex", u"C:\\ServicePacks\\InstallSP.ini", false, false), u"4");
-  EXPECT_EQ(LoadIniString(library_, u"ServicePack", u"SPIndex", u"D:\\Setup\\InstallSP.ini", false, false), u"");
+  EXPECT_EQ(
+      LoadIniString(library_, u"ServicePack", u"SPIndex", u"C:\\ServicePacks\\InstallSP.ini", false, false),
+      u"4");
+  EXPECT_EQ(LoadIniString(library_, u"ServicePack", u"SPIndex", u"D:\\Setup\\InstallSP.ini", false, false),
+            u"");
   EXPECT_TRUE(reports().empty());
 }
 
@@ -69,9 +72,9 @@ TEST_F(Ini, BooleanIsTrueOnlyForTrueInAnyLetterCase) {
     bool message;
   };
   const Case cases[] = {
-      {"VWStudio=TRUE", true, false}, {"VWStudio=true", true, false},  {"VWStudio=True", true, false},
+      {"VWStudio=TRUE", true, false},   {"VWStudio=true", true, false},   {"VWStudio=True", true, false},
       {"VWStudio=FALSE", false, false}, {"VWStudio=false", false, false}, {"VWStudio=0", false, true},
-      {"VWStudio=1", false, true},    {"VWStudio=yes", false, true},   {"Other=TRUE", false, true},
+      {"VWStudio=1", false, true},      {"VWStudio=yes", false, true},    {"Other=TRUE", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

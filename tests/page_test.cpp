@@ -111,7 +111,9 @@ TEST_F(PageTest, SecondVariantRefreshHandsTheSwitchReadingToTheOtherPanel) {
     Variant reading;
     std::optional<int16_t> schaltIst;  // nothing: not assigned on that refresh
   };
-  const Step steps[] = {{Variant::integer(1), 1}, {Variant::dbl(2.5), 2}, {Variant::dbl(3.5), 4},
+  const Step steps[] = {{Variant::integer(1), 1},
+                        {Variant::dbl(2.5), 2},
+                        {Variant::dbl(3.5), 4},
                         {Variant::longInt(40000), std::nullopt}};
   for (const Step& s : steps) {
     SCOPED_TRACE(describe(s.reading));

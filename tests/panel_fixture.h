@@ -36,7 +36,7 @@ class PanelTest : public SimTest {
   }
   std::vector<std::string> journalSince(size_t mark) const { return host_.journal().since(mark); }
 
-  static constexpr TextView kRowVariables[] = {variable::kTemp, variable::kFan,   variable::kVolt,
+  static constexpr TextView kRowVariables[] = {variable::kTemp, variable::kFan,    variable::kVolt,
                                                variable::kBatt, variable::kSchalt, variable::kAccuCapacity};
 
   sim::SimClock clock_;

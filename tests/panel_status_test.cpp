@@ -58,7 +58,7 @@ TEST_F(PanelStatus, StateCodes) {
     int32_t colour;
     const std::string& picture;
   };
-  const Case cases[] = {{2.5, kYellow, kOk}, {3.5, kRed, kOk}, {5, kGrey, kEsc},
+  const Case cases[] = {{2.5, kYellow, kOk}, {3.5, kRed, kOk},     {5, kGrey, kEsc},
                         {-1, kGrey, kEsc},   {32767, kGrey, kEsc}, {4, kRed, kOk}};
   readings({2, 2, 2, 2, 2, 50});
   run();
@@ -105,7 +105,7 @@ TEST_F(PanelStatus, AccumulatorRowFollowsTheSignOfItsReading) {
     const char16_t* text;
     size_t okLoads;  // the Ok picture is loaded again each time the row comes back
   };
-  const Step steps[] = {{85, true, u"85%", 1}, {84, true, u"84%", 0}, {-1, false, u"-1%", 0},
+  const Step steps[] = {{85, true, u"85%", 1},  {84, true, u"84%", 0}, {-1, false, u"-1%", 0},
                         {-2, false, u"-2%", 0}, {50, true, u"50%", 1}, {100, true, u"100%", 0}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.reading);

@@ -1,5 +1,6 @@
-#include "fixture.h"
 #include "services/queries.h"
+
+#include "fixture.h"
 
 namespace vestrano {
 namespace {

@@ -1,8 +1,9 @@
+#include "platform/variant.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
 #include "platform/object.h"
-#include "platform/variant.h"
 
 namespace vestrano {
 namespace {
