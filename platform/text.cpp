@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vestrano {
@@ -68,43 +69,47 @@ std::string toUtf8(TextView text) {
   return out;
 }
 
-Text fromUtf8(std::string_view in) {
-  Text out;
-  out.reserve(in.size());
+std::u32string decodeUtf8(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
   size_t i = 0;
-  while (i < in.size()) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    size_t len = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      len = 1;
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2;
-      c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3;
-      c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4;
-      c = b & 0x07;
-    }
-    bool ok = len > 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(in[i + k]);
-      ok = (cb & 0xC0) == 0x80;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (c < kMinimum[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out += static_cast<char16_t>(kReplacement);
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    int extra = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, code = lead & 0x1Fu, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, code = lead & 0x0Fu, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, code = lead & 0x07u, least = 0x10000;
+    } else {
+      out.push_back(kReplacement);
       ++i;
       continue;
     }
-    appendUtf16(out, c);
-    i += len;
+    size_t j = i + 1;
+    for (; j <= i + static_cast<size_t>(extra); ++j) {
+      if (j >= utf8.size() || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) break;
+      code = code << 6 | (static_cast<unsigned char>(utf8[j]) & 0x3Fu);
+    }
+    const bool complete = j == i + 1 + static_cast<size_t>(extra);
+    const bool valid = complete && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    out.push_back(valid ? code : kReplacement);
+    i = complete ? j : std::max(j, i + 1);
   }
+  return out;
+}
+
+Text fromUtf8(std::string_view in) {
+  Text out;
+  out.reserve(in.size());
+  for (char32_t c : decodeUtf8(in)) appendUtf16(out, c);
   return out;
 }
 

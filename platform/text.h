@@ -10,8 +10,9 @@ using TextView = std::u16string_view;
 
 // UTF-8 for logs, JSON and the renderer. Unpaired surrogates become U+FFFD.
 std::string toUtf8(TextView text);
-// Malformed UTF-8 sequences become U+FFFD.
+// Malformed UTF-8 sequences become U+FFFD, one for each maximal bad part.
 Text fromUtf8(std::string_view utf8);
+std::u32string decodeUtf8(std::string_view utf8);
 
 // Windows-1252, the ANSI code page of the panels. Characters outside it become '?'.
 std::string toAnsi(TextView text);

@@ -42,43 +42,6 @@ std::filesystem::path findFont() {
   return {};
 }
 
-std::u32string decodeUtf8(std::string_view utf8) {
-  std::u32string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, code = lead & 0x1Fu, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, code = lead & 0x0Fu, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, code = lead & 0x07u, least = 0x10000;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    for (; j <= i + static_cast<size_t>(extra); ++j) {
-      if (j >= utf8.size() || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) break;
-      code = code << 6 | (static_cast<unsigned char>(utf8[j]) & 0x3Fu);
-    }
-    const bool complete = j == i + 1 + static_cast<size_t>(extra);
-    const bool valid = complete && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    out.push_back(valid ? code : kReplacement);
-    i = complete ? j : std::max(j, i + 1);
-  }
-  return out;
-}
-
 struct Font::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;

@@ -18,9 +18,6 @@ inline constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaV
 // empty when there is none.
 std::filesystem::path findFont();
 
-// Malformed sequences become U+FFFD.
-std::u32string decodeUtf8(std::string_view utf8);
-
 // One rendered glyph: 8-bit coverage, placed relative to the pen on the baseline.
 struct Glyph {
   int32_t left = 0;  // from the pen to the first column
