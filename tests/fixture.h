@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -25,6 +26,16 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 }
 
 inline std::string utf8(const Text& t) { return toUtf8(t); }
+
+// The number of the Failure f throws, or 0 when it throws none.
+inline int32_t failureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
 
 class SimTest : public ::testing::Test {
  protected:

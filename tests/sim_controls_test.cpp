@@ -13,14 +13,7 @@ namespace {
 
 using sim::SimControl;
 
-int32_t failureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing::failureOf;
 
 class SimControls : public testing::SimTest {
  protected:

@@ -9,6 +9,7 @@ namespace vestrano {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::failureOf;
 using testing::SimTest;
 using testing::writeFile;
 
@@ -22,15 +23,6 @@ class SimHostTest : public SimTest {
     auto file = host_.openTextFile(path);
     while (auto line = file->readLine()) out.push_back(*line);
     return out;
-  }
-
-  int32_t failureOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const Failure& failure) {
-      return failure.number();
-    }
-    return 0;
   }
 
   Args reportArgs(double number = 11, Bool16 first = kTrue) {

@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture.h"
 #include "platform/failure.h"
 #include "platform/object.h"
 
 namespace vestrano {
 namespace {
 
-int32_t failureOf(auto&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::failureOf;
 
 TEST(Variant, ToIntegerRoundsHalvesToEvenAndFailsOutsideTheRange) {
   struct Case {
