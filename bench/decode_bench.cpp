@@ -9,10 +9,10 @@ namespace {
 constexpr int kSide = 64;
 
 std::string symbolGif() {
-  vestrano::testing::GifSpec spec{kSide, kSide, {}, {}, 0};
-  for (uint32_t i = 0; i < 16; ++i) spec.palette.push_back(i * 0x111111u);
-  for (int i = 0; i < kSide * kSide; ++i) spec.indices.push_back(static_cast<uint8_t>((i / 7 + i % 5) % 16));
-  return vestrano::testing::makeGif(spec);
+  vestrano::testing::GifPicture gif{kSide, kSide, {}, {}, 0};
+  for (uint32_t i = 0; i < 16; ++i) gif.palette.push_back(i * 0x111111u);
+  for (int i = 0; i < kSide * kSide; ++i) gif.indices.push_back(static_cast<uint8_t>((i / 7 + i % 5) % 16));
+  return vestrano::testing::makeGif(gif);
 }
 
 std::string symbolBmp() {

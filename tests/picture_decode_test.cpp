@@ -9,7 +9,7 @@ namespace vestrano {
 namespace {
 
 using testing::bmpRows24;
-using testing::GifSpec;
+using testing::GifPicture;
 using testing::makeBmp;
 using testing::makeGif;
 using testing::putLe;
@@ -32,15 +32,14 @@ void expectPicture(const std::string& bytes, int32_t width, int32_t height,
 }
 
 TEST(PictureDecode, GifWithTransparentIndex) {
-  GifSpec spec{3, 2, {kRed, kGreen, kBlue, kWhite}, {0, 1, 2, 3, 2, 1}, 2};
-  expectPicture(makeGif(spec), 3, 2,
-                {0xFFFF0000, 0xFF00FF00, 0x00000000, 0xFFFFFFFF, 0x00000000, 0xFF00FF00});
+  GifPicture gif{3, 2, {kRed, kGreen, kBlue, kWhite}, {0, 1, 2, 3, 2, 1}, 2};
+  expectPicture(makeGif(gif), 3, 2, {0xFFFF0000, 0xFF00FF00, 0x00000000, 0xFFFFFFFF, 0x00000000, 0xFF00FF00});
 }
 
 TEST(PictureDecode, InterlacedGifComesBackTopRowFirst) {
-  GifSpec spec{1,   10, {kRed, kGreen, kBlue, kWhite}, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}, NO_TRANSPARENT_COLOR,
-               true};
-  expectPicture(makeGif(spec), 1, 10,
+  GifPicture gif{1,   10, {kRed, kGreen, kBlue, kWhite}, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}, NO_TRANSPARENT_COLOR,
+                 true};
+  expectPicture(makeGif(gif), 1, 10,
                 opaque({kRed, kGreen, kBlue, kWhite, kRed, kGreen, kBlue, kWhite, kRed, kGreen}));
 }
 

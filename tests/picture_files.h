@@ -10,7 +10,7 @@
 
 namespace vestrano::testing {
 
-struct GifSpec {
+struct GifPicture {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> palette;  // 0xRRGGBB, a power of two entries
@@ -19,7 +19,7 @@ struct GifSpec {
   bool interlaced = false;
 };
 
-inline std::string makeGif(const GifSpec& spec) {
+inline std::string makeGif(const GifPicture& picture) {
   std::string out;
   const auto write = [](GifFileType* gif, const GifByteType* bytes, int n) {
     static_cast<std::string*>(gif->UserData)
@@ -30,32 +30,33 @@ inline std::string makeGif(const GifSpec& spec) {
   GifFileType* gif = EGifOpen(&out, write, &error);
   if (!gif) throw std::runtime_error("EGifOpen failed");
   std::vector<GifColorType> colours;
-  for (uint32_t c : spec.palette)
+  for (uint32_t c : picture.palette)
     colours.push_back(
         {static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)});
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   EGifSetGifVersion(gif, true);
-  bool ok = map && EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, map) == GIF_OK;
-  if (ok && spec.transparent != NO_TRANSPARENT_COLOR) {
+  bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, map) == GIF_OK;
+  if (ok && picture.transparent != NO_TRANSPARENT_COLOR) {
     GraphicsControlBlock control{};
-    control.TransparentColor = spec.transparent;
+    control.TransparentColor = picture.transparent;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, spec.interlaced, nullptr) == GIF_OK;
+  ok =
+      ok && EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, picture.interlaced, nullptr) == GIF_OK;
   // Interlaced rows go out in the four passes the decoder puts back in order.
   std::vector<int> rows;
-  if (spec.interlaced) {
+  if (picture.interlaced) {
     for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
-      for (int y = start; y < spec.height; y += step) rows.push_back(y);
+      for (int y = start; y < picture.height; y += step) rows.push_back(y);
   } else {
-    for (int y = 0; y < spec.height; ++y) rows.push_back(y);
+    for (int y = 0; y < picture.height; ++y) rows.push_back(y);
   }
   for (int y : rows) {
-    std::vector<GifPixelType> line(spec.indices.begin() + y * spec.width,
-                                   spec.indices.begin() + (y + 1) * spec.width);
-    ok = ok && EGifPutLine(gif, line.data(), spec.width) == GIF_OK;
+    std::vector<GifPixelType> line(picture.indices.begin() + y * picture.width,
+                                   picture.indices.begin() + (y + 1) * picture.width);
+    ok = ok && EGifPutLine(gif, line.data(), picture.width) == GIF_OK;
   }
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
   GifFreeMapObject(map);
