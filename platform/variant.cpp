@@ -44,16 +44,9 @@ double parseNumber(const Text& text) {
   return v;
 }
 
-std::string formatDouble(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  char buf[32];
-  // Shortest text that reads back as the same value.
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string formatSingle(float v) {
+// Shortest text that reads back as the same value of its own precision.
+template <class T>
+std::string formatNumber(T v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   char buf[32];
@@ -146,9 +139,9 @@ Text Variant::toText() const {
     case VarType::Long:
       return ascii(std::to_string(std::get<2>(value_)));
     case VarType::Single:
-      return ascii(formatSingle(std::get<3>(value_)));
+      return ascii(formatNumber(std::get<3>(value_)));
     case VarType::Double:
-      return ascii(formatDouble(std::get<4>(value_)));
+      return ascii(formatNumber(std::get<4>(value_)));
     case VarType::String:
       return std::get<5>(value_);
     case VarType::Boolean:
