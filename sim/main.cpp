@@ -283,7 +283,7 @@ int run(const Options& o) {
   const PageId page = runtime.createPage(pageSettings);
   if (page == kNoPage) throw Fatal("the page could not be built");
   const int32_t width = screenWidthOf(runtime, o.width);
-  const int32_t height = screenHeightOf(width);
+  const int32_t height = runScreenHeight(width);
   const ScreenState& screen = runtime.library().screen();
   runtime.resize(page, static_cast<float>(width) * screen.TwipsProPixelX,
                  static_cast<float>(height) * screen.TwipsProPixelY);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/screen.h"
 #include "platform/variant.h"
 #include "sim/font.h"
 #include "sim/form.h"
@@ -379,8 +378,6 @@ class Renderer {
 };
 
 }  // namespace
-
-int32_t screenHeightFor(int32_t screenWidth) noexcept { return screenHeightOf(screenWidth); }
 
 Canvas renderScreen(const SimRuntime& runtime, int32_t screenWidth, int32_t screenHeight,
                     const RenderOptions& options) {

@@ -16,9 +16,6 @@ struct RenderOptions {
   const Text* messageBox = nullptr;  // drawn as a modal box with an OK button over everything
 };
 
-// The screen heights of the panels: 600, 768 and 1024 for 800, 1024 and 1280; 0 for any other width.
-int32_t screenHeightFor(int32_t screenWidth) noexcept;
-
 // Every live page at (0, 0) at its size in pixels, in creation order, each control clipped to
 // its container and everything to the screen. Throws std::runtime_error when no font is found.
 Canvas renderScreen(const SimRuntime& runtime, int32_t screenWidth, int32_t screenHeight,

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <fstream>
+#include <charconv>
 #include <limits>
 #include <ostream>
-#include <sstream>
 
+#include "platform/screen.h"
 #include "platform/visiwin.h"
 #include "sim/dump.h"
 #include "sim/host.h"
@@ -299,7 +299,7 @@ class Runner {
         return {};
       case Command::Snapshot: {
         const int32_t width = screenWidthOf(rt, context_.screenWidth);
-        const int32_t height = screenHeightOf(width);
+        const int32_t height = runScreenHeight(width);
         RenderOptions options;
         options.texts = context_.texts;
         renderScreen(rt, width, height, options).savePng(step.text);
@@ -344,16 +344,11 @@ Scenario parseScenario(std::string_view script, const std::string& fileName) {
 }
 
 Scenario loadScenario(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) throw InputError("script not found: " + file.string());
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  if (!in || !(bytes << in.rdbuf())) throw InputError("cannot read the script " + file.string());
-  return parseScenario(bytes.str(), file.string());
+  return parseScenario(readInputFile(file, "script"), file.string());
 }
 
-int32_t screenHeightOf(int32_t width) noexcept {
-  const int32_t known = screenHeightFor(width);
+int32_t runScreenHeight(int32_t width) noexcept {
+  const int32_t known = screenHeightOf(width);
   return known > 0 ? known : width / 4 * 3;
 }
 

@@ -61,8 +61,8 @@ struct Scenario {
 Scenario parseScenario(std::string_view script, const std::string& fileName);
 Scenario loadScenario(const std::filesystem::path& file);
 
-// The screen height for a width: the panels' own heights for 800, 1024 and 1280; 3:4 of any other.
-int32_t screenHeightOf(int32_t width) noexcept;
+// The height of the screen a run draws: the panels' own for 800, 1024 and 1280; 3:4 of any other.
+int32_t runScreenHeight(int32_t width) noexcept;
 
 struct ScenarioContext {
   SimRuntime& runtime;

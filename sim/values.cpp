@@ -106,13 +106,17 @@ std::vector<ValueEntry> parseValues(std::string_view content, const std::string&
   return entries;
 }
 
-std::vector<ValueEntry> loadValues(const fs::path& file) {
+std::string readInputFile(const fs::path& file, const std::string& what) {
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) throw InputError("values file not found: " + file.string());
+  if (!fs::is_regular_file(file, ec)) throw InputError(what + " not found: " + file.string());
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
-  if (!in || !(bytes << in.rdbuf())) throw InputError("cannot read the values file " + file.string());
-  return parseValues(bytes.str(), file.string());
+  if (!in || !(bytes << in.rdbuf())) throw InputError("cannot read the " + what + " " + file.string());
+  return bytes.str();
+}
+
+std::vector<ValueEntry> loadValues(const fs::path& file) {
+  return parseValues(readInputFile(file, "values file"), file.string());
 }
 
 void applyValues(VariableStore& variables, const std::vector<ValueEntry>& entries) {

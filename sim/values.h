@@ -24,6 +24,10 @@ class InputError : public std::runtime_error {
   explicit InputError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The whole of an input file; InputError naming what it is ("script", "values file") when the
+// file is missing or cannot be read.
+std::string readInputFile(const std::filesystem::path& file, const std::string& what);
+
 struct ValueEntry {
   Text name;
   Variant value;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "platform/screen.h"
 #include "platform/visiwin.h"
 #include "sim/form.h"
 #include "sim/host.h"
@@ -105,7 +106,7 @@ class RenderTest : public ::testing::TestWithParam<int> {
     sim::RenderOptions options;
     options.texts = &texts_;
     options.messageBox = messageBox;
-    return sim::renderScreen(runtime_, width_, sim::screenHeightFor(width_), options);
+    return sim::renderScreen(runtime_, width_, screenHeightOf(width_), options);
   }
 
   const sim::SimForm& pageForm() { return *runtime_.page(page_)->form; }
@@ -147,7 +148,7 @@ TEST_P(RenderTest, BoxesShowTheColourOfTheirReadingBehindTheCentredSymbol) {
   start(GetParam(), {2, 3, 1, 4, 0, 85});
   const Canvas canvas = render();
   ASSERT_EQ(canvas.width(), GetParam());
-  ASSERT_EQ(canvas.height(), sim::screenHeightFor(GetParam()));
+  ASSERT_EQ(canvas.height(), screenHeightOf(GetParam()));
   const uint32_t expected[] = {kYellow, kRed, kPageGrey, kRed, kPageGrey};
   for (int16_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
@@ -298,7 +299,7 @@ TEST_P(RenderTest, NothingIsDrawnOutsideThePageOrTheScreen) {
 
 TEST_P(RenderTest, MessageBoxIsCentredWithItsTextAndOkButton) {
   start(GetParam(), {1, 1, 1, 1, 1, 85});
-  const int32_t w = GetParam(), h = sim::screenHeightFor(w);
+  const int32_t w = GetParam(), h = screenHeightOf(w);
   const Text message =
       u"Picture 'Vestrano\\Vestrano_Ok_" + fromUtf8(std::to_string(w)) +
       u".gif' can not be loaded ! And a long tail of words that has to wrap onto a second line";
