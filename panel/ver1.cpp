@@ -47,11 +47,6 @@ Text picture(TextView base, const Text& width, TextView extension) {
 Text okPicture(const Text& width) { return picture(u"Vestrano\\Vestrano_Ok_", width, u".gif"); }
 Text escPicture(const Text& width) { return picture(u"Vestrano\\Vestrano_Esc_", width, u".gif"); }
 
-Text decimal(int32_t v) {
-  const std::string s = std::to_string(v);
-  return Text(s.begin(), s.end());
-}
-
 float lengthOf(const ObjectRef& control, TextView member) { return control->get(member).toSingle(); }
 
 }  // namespace

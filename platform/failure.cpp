@@ -32,8 +32,7 @@ Text standardDescription(int32_t number) {
   for (const auto& row : kRows) {
     if (row.number == number) return row.text;
   }
-  const std::string n = std::to_string(number);
-  return u"Application-defined or object-defined error " + Text(n.begin(), n.end());
+  return u"Application-defined or object-defined error " + decimal(number);
 }
 
 Failure Failure::of(int32_t number, TextView source) {

@@ -149,6 +149,11 @@ Text fromAnsi(std::string_view ansi) {
   return out;
 }
 
+Text decimal(int64_t v) {
+  const std::string digits = std::to_string(v);
+  return Text(digits.begin(), digits.end());
+}
+
 Text toUpper(TextView text) {
   Text out(text);
   for (auto& c : out) c = upperOf(c);

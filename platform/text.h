@@ -1,5 +1,6 @@
 #pragma once
 // Text as the hosts speak it: UTF-16 code units. Conversions happen only at a host edge.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::u32string decodeUtf8(std::string_view utf8);
 // Windows-1252, the ANSI code page of the panels. Characters outside it become '?'.
 std::string toAnsi(TextView text);
 Text fromAnsi(std::string_view ansi);
+
+// A whole number in decimal digits, a minus sign for negative ones, no blanks.
+Text decimal(int64_t v);
 
 // Upper case as the hosts compare member names and INI keys: ASCII and Latin-1 letters.
 Text toUpper(TextView text);

@@ -135,9 +135,9 @@ Text Variant::toText() const {
     case VarType::Empty:
       return {};
     case VarType::Integer:
-      return ascii(std::to_string(std::get<1>(value_)));
+      return decimal(std::get<1>(value_));
     case VarType::Long:
-      return ascii(std::to_string(std::get<2>(value_)));
+      return decimal(std::get<2>(value_));
     case VarType::Single:
       return ascii(formatNumber(std::get<3>(value_)));
     case VarType::Double:

@@ -12,11 +12,6 @@ namespace vestrano {
 
 namespace {
 
-Text decimal(int32_t v) {
-  const std::string s = std::to_string(v);
-  return Text(s.begin(), s.end());
-}
-
 float lengthOf(Object& control, TextView member) { return control.get(member).toSingle(); }
 
 }  // namespace
