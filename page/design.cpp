@@ -1,6 +1,6 @@
 // The page as designed for a 1280 x 1024 screen at 15 twips per pixel.
 #include "page/vestrano.h"
-
+#include "platform/colour.h"
 namespace vestrano {
 
 namespace {
@@ -39,7 +39,7 @@ constexpr DesignControl kControls[] = {
     timer(),
 };
 
-constexpr DesignTable kDesign{19200, 15360, 0x00C0C0C0, kControls};
+constexpr DesignTable kDesign{19200, 15360, colour::kLightGrey, kControls};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "page/vestrano.h"
 
 #include "panel/ver1.h"
+#include "platform/colour.h"
 #include "platform/outside.h"
 #include "platform/visiwin.h"
 #include "services/errmessage.h"
@@ -12,8 +13,8 @@ namespace vestrano {
 
 namespace {
 
-constexpr int32_t kGreen = 0x0000FF00;
-constexpr int32_t kLightGrey = 0x00C0C0C0;
+using colour::kGreen;
+using colour::kLightGrey;
 constexpr int16_t kExitKey = 11;
 constexpr int16_t kServiceKey = 4;
 

@@ -1,15 +1,18 @@
 // The panel as designed for a 1280-pixel screen at 15 twips per pixel; the set-up scales it.
 #include "panel/ver1.h"
-
+#include "platform/colour.h"
 namespace vestrano {
 
 namespace {
 
-constexpr int32_t kLightGrey = 0x00C0C0C0;
+using colour::kLightGrey;
 constexpr FontDesign kTextFont{u"Lucida Sans Unicode", true, 18.0f};
 constexpr FontDesign kLabelFont{u"Lucida Sans Unicode", true, 14.25f};
 constexpr BarDesign kAccuBar{
-    0, 100, {20, 40, 60, 80}, {0x000000FF, 0x00007FFF, 0x0000FFFF, 0x0000FF7F, 0x0000FF00}};
+    0,
+    100,
+    {20, 40, 60, 80},
+    {colour::kRed, colour::kOrange, colour::kYellow, colour::kYellowGreen, colour::kGreen}};
 
 constexpr DesignControl freigabePic(int16_t i) {
   DesignControl c{.name = u"FreigabePic", .index = i, .kind = ControlKind::PictureBox};

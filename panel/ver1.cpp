@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ini/mservice.h"
+#include "platform/colour.h"
 #include "platform/visiwin.h"
 #include "services/arith.h"
 #include "services/geometry.h"
@@ -14,9 +15,9 @@ namespace vestrano {
 
 namespace {
 
-constexpr int32_t kLightGrey = 0x00C0C0C0;
-constexpr int32_t kYellow = 0x0000FFFF;
-constexpr int32_t kRed = 0x000000FF;
+using colour::kLightGrey;
+using colour::kRed;
+using colour::kYellow;
 
 // Rows 0 to 4: the state code read picks the box colour and whether the Ok picture shows.
 struct State {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "panel/ver1.h"
+#include "platform/colour.h"
 #include "platform/outside.h"
 #include "sim/controls.h"
 #include "sim/form.h"
@@ -22,8 +23,12 @@ struct Colour {
   const char* word;
 };
 constexpr Colour kColours[] = {
-    {0x00C0C0C0, "grey"},   {0x0000FFFF, "yellow"},       {0x000000FF, "red"},
-    {0x00007FFF, "orange"}, {0x0000FF7F, "yellow-green"}, {0x0000FF00, "green"},
+    {colour::kLightGrey, "grey"},
+    {colour::kYellow, "yellow"},
+    {colour::kRed, "red"},
+    {colour::kOrange, "orange"},
+    {colour::kYellowGreen, "yellow-green"},
+    {colour::kGreen, "green"},
 };
 
 constexpr const char* kRowNames[Ver1::kRows] = {"temperature",    "fan",        "supply voltage", "battery",
