@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "picture_files.h"
-#include "sim/picture.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "platform/visiwin.h"
-#include "sim/host.h"
-#include "sim/runtime.h"
+#include "sim/runtime/runtime.h"
+#include "sim/runtime/sim_host.h"
 
 namespace vestrano {
 namespace {

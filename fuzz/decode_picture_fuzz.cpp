@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/picture.h"
+#include "sim/runtime/sim_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

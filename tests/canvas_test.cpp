@@ -1,5 +1,5 @@
 // The renderer's drawing layer: rectangles, pictures, text and PNG files.
-#include "sim/canvas.h"
+#include "sim/render/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "sim/font.h"
-#include "sim/picture.h"
+#include "sim/render/font.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace vestrano::sim {
 namespace {

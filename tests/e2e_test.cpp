@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "fixture.h"
-#include "sim/canvas.h"
-#include "sim/picture.h"
+#include "sim/render/canvas.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace vestrano {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/library.h"
-#include "sim/host.h"
+#include "sim/runtime/sim_host.h"
 
 namespace vestrano::testing {
 

@@ -3,7 +3,7 @@
 #include "panel/ver1.h"
 #include "platform/outside.h"
 #include "platform/visiwin.h"
-#include "sim/runtime.h"
+#include "sim/runtime/runtime.h"
 
 namespace vestrano {
 namespace {

@@ -3,8 +3,8 @@
 #include "fixture.h"
 #include "panel/ver1.h"
 #include "platform/visiwin.h"
-#include "sim/form.h"
-#include "sim/picture.h"
+#include "sim/runtime/sim_form.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace vestrano::testing {
 

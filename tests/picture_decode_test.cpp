@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "picture_files.h"
-#include "sim/picture.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace vestrano {
 namespace {

@@ -1,5 +1,5 @@
 // The renderer draws what the operator would see: pixels at the places the control tree gives.
-#include "sim/render.h"
+#include "sim/render/render.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include "fixture.h"
 #include "platform/screen.h"
 #include "platform/visiwin.h"
-#include "sim/form.h"
-#include "sim/host.h"
-#include "sim/picture.h"
-#include "sim/runtime.h"
-#include "sim/texts.h"
+#include "sim/render/texts.h"
+#include "sim/runtime/runtime.h"
+#include "sim/runtime/sim_form.h"
+#include "sim/runtime/sim_host.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace vestrano {
 namespace {

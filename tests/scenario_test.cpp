@@ -1,4 +1,4 @@
-#include "sim/scenario.h"
+#include "sim/cli/scenario.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -6,8 +6,8 @@
 
 #include "fixture.h"
 #include "platform/visiwin.h"
-#include "sim/dump.h"
-#include "sim/values.h"
+#include "sim/cli/dump.h"
+#include "sim/cli/values.h"
 
 namespace vestrano {
 namespace {

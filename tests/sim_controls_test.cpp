@@ -4,9 +4,9 @@
 #include "panel/ver1.h"
 #include "platform/outside.h"
 #include "platform/visiwin.h"
-#include "sim/controls.h"
-#include "sim/form.h"
-#include "sim/picture.h"
+#include "sim/runtime/controls.h"
+#include "sim/runtime/sim_form.h"
+#include "sim/runtime/sim_picture.h"
 
 namespace vestrano {
 namespace {

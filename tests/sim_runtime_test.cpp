@@ -3,7 +3,7 @@
 #include "fixture.h"
 #include "panel/ver1.h"
 #include "platform/visiwin.h"
-#include "sim/runtime.h"
+#include "sim/runtime/runtime.h"
 
 namespace vestrano {
 namespace {

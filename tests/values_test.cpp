@@ -1,4 +1,4 @@
-#include "sim/values.h"
+#include "sim/cli/values.h"
 
 #include <gtest/gtest.h>
 

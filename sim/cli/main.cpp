@@ -1,0 +1,355 @@
+// vestrano-sim: runs the diagnostics page in the simulated HMI runtime, headless or in a window.
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/visiwin.h"
+#include "sim/cli/dump.h"
+#include "sim/cli/scenario.h"
+#include "sim/cli/summary.h"
+#include "sim/cli/values.h"
+#include "sim/render/render.h"
+#include "sim/render/texts.h"
+#include "sim/render/window.h"
+#include "sim/runtime/runtime.h"
+#include "sim/runtime/sim_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vestrano;
+using namespace vestrano::sim;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+constexpr int64_t kTickMs = 500;
+const fs::path kSource = VESTRANO_SOURCE_DIR;
+
+constexpr std::string_view kHelp = R"(Usage: vestrano-sim [options]
+
+Runs the Vestrano diagnostics page in the simulated HMI runtime. By default it creates the page,
+sizes it to the screen and shows it; with a display it opens the live window, otherwise it lets
+--ticks refreshes pass, writes a PNG of the screen and prints a summary.
+
+Options (paths relative to the current directory):
+  --project DIR          HMI project folder [@/examples/project]
+  --drive DIR            simulated drive folder, c:\x is DIR/c/x [@/examples/drive]
+  --values FILE          process values, [Values] then name=value lines; re-read while running
+                         when the file changes [@/examples/values/healthy.ini]
+  --width W              screen width 800, 1024 or 1280, written to parameter<.aufloesung> over
+                         the values file's entry [1280]
+  --temp DIR             environment variable Temp, a Windows path such as C:\Temp [unset]
+  --servicepackdir DIR   environment variable SERVICEPACKDIR [unset]
+  --env NAME=VALUE       any environment variable; repeatable
+  --rtl                  right-to-left client: Ch-1.param_client<.arabisch> = 1
+  --password N           operator password level Ch-1.intern<.passwort>, over the values file
+  --service-level N      the page's ServiceStufe, the level at which key 4 switches [3]
+  --script FILE          run a scenario script instead of the default run; always headless
+  --headless             never open a window
+  --window               open the live window; fails when there is no display
+  --quit-after MS        live window: close after MS real milliseconds [0: stay open]
+  --ticks N              headless run: timer ticks of 500 ms after show [2]
+  --png FILE             headless run: where the PNG goes [vestrano-<W>.png]
+  --dump FILE            write the JSON state dump at the end of the run
+  -h, --help             this text
+  --version              the version
+
+Scenario script: one command per line; # starts a comment line; words are separated by blanks
+and a text in double quotes may hold blanks (\" and \\ inside it). Every line is checked before
+the first one runs.
+  set NAME VALUE           process variable: a number (2.5, -1, 40000) or "text"
+  remove NAME              the variable no longer exists (reads fail)
+  fail NAME NUMBER "TEXT"  every read of NAME fails with that number and text until set again
+  env NAME VALUE           set an environment variable; unenv NAME removes it
+  width W                  same as set parameter<.aufloesung> W
+  values FILE              load a values file now
+  create                   create a page, which becomes the current one
+  page N                   select page N (1-based, in creation order)
+  resize W H               the host resizes the current page to W x H twips
+  show | terminate         the current page's show / termination
+  tick [N]                 advance N timer periods of 500 ms [1]
+  advance MS               advance the simulated clock by MS milliseconds
+  click KEY                the operator clicks footer key KEY on the current page
+  snapshot FILE.png        render the screen now
+  dump FILE.json           write the state dump now
+  echo TEXT                print TEXT
+Pages still live at the end stay live until the run ends (after the final --dump).
+
+Exit codes: 0 success; 2 bad usage; 1 the run cannot go on (missing project folder, malformed
+values file or script line, a file that cannot be written, --window without a display).
+
+Example:
+  printf 'create\nshow\nset Ch1.T_diagnose2<.mb_temp_ist> 3\ntick\nsnapshot red.png\n' > red.txt
+  vestrano-sim --width 1024 --script red.txt --dump red.json
+)";
+
+class UsageError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  fs::path project = kSource / "examples/project";
+  fs::path drive = kSource / "examples/drive";
+  fs::path values = kSource / "examples/values/healthy.ini";
+  int16_t width = 1280;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool rtl = false;
+  std::optional<int16_t> password;
+  int16_t serviceLevel = PageSettings::kDefaultServiceStufe;
+  std::optional<fs::path> script;
+  bool headless = false;
+  bool window = false;
+  int64_t quitAfterMs = 0;
+  int64_t ticks = 2;
+  std::optional<fs::path> png;
+  std::optional<fs::path> dump;
+  bool help = false;
+  bool version = false;
+};
+
+template <class T>
+T number(std::string_view option, std::string_view text, T minimum, T maximum) {
+  T v{};
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || text.empty() || v < minimum || v > maximum)
+    throw UsageError(std::string(option) + " expects a whole number from " + std::to_string(minimum) +
+                     " to " + std::to_string(maximum) + ", got '" + std::string(text) + "'");
+  return v;
+}
+
+struct OptionRow {
+  std::string_view name;
+  std::string_view alias;
+  bool takesValue;
+  std::function<void(Options&, std::string_view option, std::string_view value)> apply;
+};
+
+const std::vector<OptionRow>& optionTable() {
+  static const std::vector<OptionRow> rows = {
+      {"--project", {}, true, [](Options& o, auto, auto v) { o.project = v; }},
+      {"--drive", {}, true, [](Options& o, auto, auto v) { o.drive = v; }},
+      {"--values", {}, true, [](Options& o, auto, auto v) { o.values = v; }},
+      {"--width",
+       {},
+       true,
+       [](Options& o, auto name, auto v) {
+         o.width = number<int16_t>(name, v, 0, std::numeric_limits<int16_t>::max());
+         if (o.width != 800 && o.width != 1024 && o.width != 1280)
+           throw UsageError("--width expects 800, 1024 or 1280, got '" + std::string(v) + "'");
+       }},
+      {"--temp", {}, true, [](Options& o, auto, auto v) { o.environment.emplace_back("Temp", v); }},
+      {"--servicepackdir",
+       {},
+       true,
+       [](Options& o, auto, auto v) { o.environment.emplace_back("SERVICEPACKDIR", v); }},
+      {"--env",
+       {},
+       true,
+       [](Options& o, auto, auto v) {
+         const size_t equals = v.find('=');
+         if (equals == std::string_view::npos || equals == 0)
+           throw UsageError("--env expects NAME=VALUE, got '" + std::string(v) + "'");
+         o.environment.emplace_back(v.substr(0, equals), v.substr(equals + 1));
+       }},
+      {"--rtl", {}, false, [](Options& o, auto, auto) { o.rtl = true; }},
+      {"--password",
+       {},
+       true,
+       [](Options& o, auto name, auto v) {
+         o.password = number<int16_t>(name, v, std::numeric_limits<int16_t>::min(),
+                                      std::numeric_limits<int16_t>::max());
+       }},
+      {"--service-level",
+       {},
+       true,
+       [](Options& o, auto name, auto v) {
+         o.serviceLevel = number<int16_t>(name, v, std::numeric_limits<int16_t>::min(),
+                                          std::numeric_limits<int16_t>::max());
+       }},
+      {"--script", {}, true, [](Options& o, auto, auto v) { o.script = v; }},
+      {"--headless", {}, false, [](Options& o, auto, auto) { o.headless = true; }},
+      {"--window", {}, false, [](Options& o, auto, auto) { o.window = true; }},
+      {"--quit-after",
+       {},
+       true,
+       [](Options& o, auto name, auto v) {
+         o.quitAfterMs = number<int64_t>(name, v, 0, std::numeric_limits<int32_t>::max());
+       }},
+      {"--ticks",
+       {},
+       true,
+       [](Options& o, auto name, auto v) { o.ticks = number<int64_t>(name, v, 0, 1'000'000); }},
+      {"--png", {}, true, [](Options& o, auto, auto v) { o.png = v; }},
+      {"--dump", {}, true, [](Options& o, auto, auto v) { o.dump = v; }},
+      {"--help", "-h", false, [](Options& o, auto, auto) { o.help = true; }},
+      {"--version", {}, false, [](Options& o, auto, auto) { o.version = true; }},
+  };
+  return rows;
+}
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::optional<std::string_view> inlineValue;
+    if (const size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
+      inlineValue = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : optionTable())
+      if (arg == r.name || (!r.alias.empty() && arg == r.alias)) row = &r;
+    if (!row) {
+      if (arg.starts_with('-')) throw UsageError("unknown option " + std::string(arg));
+      throw UsageError("unexpected argument '" + std::string(arg) + "'");
+    }
+    std::string_view value;
+    if (row->takesValue) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        throw UsageError(std::string(arg) + " needs a value");
+      }
+    } else if (inlineValue) {
+      throw UsageError(std::string(arg) + " takes no value");
+    }
+    row->apply(o, arg, value);
+  }
+  if (o.window && o.headless) throw UsageError("--window and --headless exclude each other");
+  if (o.window && o.script) throw UsageError("--script runs headless; leave out --window");
+  return o;
+}
+
+// A run that cannot go on: exit code 1 with the message.
+class Fatal : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void writeText(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw Fatal("cannot write " + file.string());
+}
+
+int run(const Options& o) {
+  std::error_code ec;
+  if (!fs::is_directory(o.project, ec)) throw Fatal("project folder not found: " + o.project.string());
+  if (!fs::is_directory(o.drive, ec)) throw Fatal("drive folder not found: " + o.drive.string());
+  const bool window = !o.script && (o.window || (!o.headless && displayAvailable()));
+  if (o.window && !displayAvailable()) throw Fatal("--window: no display can be opened (is DISPLAY set?)");
+
+  // Everything that can be malformed is read before the page exists.
+  const std::vector<ValueEntry> values = loadValues(o.values);
+  ValuesWatcher watcher(o.values);
+  std::optional<Scenario> scenario;
+  if (o.script) scenario = loadScenario(*o.script);
+
+  std::vector<ValueEntry> overrides{{Text(variable::kAufloesung), Variant::integer(o.width)}};
+  if (o.rtl) overrides.push_back({Text(variable::kArabisch), Variant::integer(1)});
+  if (o.password) overrides.push_back({Text(variable::kPasswort), Variant::integer(*o.password)});
+
+  SimHost host(SimSettings{o.project, o.drive});
+  for (const auto& [name, value] : o.environment) host.setEnvironment(fromUtf8(name), fromUtf8(value));
+  applyValues(host.variables(), values);
+  applyValues(host.variables(), overrides);
+  const TextTable texts = TextTable::load(host.localPath(u"Texts.ini"));
+  SimRuntime runtime(host);
+  const PageSettings pageSettings{o.serviceLevel};
+
+  const auto finish = [&](int code) {
+    if (o.dump) writeText(*o.dump, dumpState(runtime));
+    return code;
+  };
+
+  if (scenario) {
+    ScenarioContext context{runtime, pageSettings, &texts, o.width};
+    runScenario(*scenario, context, std::cout);
+    return finish(kOk);
+  }
+
+  const PageId page = runtime.createPage(pageSettings);
+  if (page == kNoPage) throw Fatal("the page could not be built");
+  const int32_t width = screenWidthOf(runtime, o.width);
+  const int32_t height = runScreenHeight(width);
+  const ScreenState& screen = runtime.library().screen();
+  runtime.resize(page, static_cast<float>(width) * screen.TwipsProPixelX,
+                 static_cast<float>(height) * screen.TwipsProPixelY);
+  runtime.show(page);
+
+  // An edit of the values file shows on the next refresh; a bad edit keeps the values before it.
+  const auto reread = [&] {
+    try {
+      if (auto changed = watcher.poll()) {
+        applyValues(host.variables(), *changed);
+        applyValues(host.variables(), overrides);
+        std::cerr << "vestrano-sim: values re-read from " << o.values.string() << '\n';
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "vestrano-sim: " << e.what() << " (keeping the values before)\n";
+    }
+  };
+
+  if (window) {
+    WindowOptions options{width, height, &texts, reread, o.quitAfterMs};
+    return finish(runWindow(runtime, options));
+  }
+
+  for (int64_t i = 0; i < o.ticks; ++i) {
+    reread();
+    runtime.advance(kTickMs);
+  }
+  const fs::path png = o.png.value_or("vestrano-" + std::to_string(width) + ".png");
+  RenderOptions options;
+  options.texts = &texts;
+  try {
+    renderScreen(runtime, width, height, options).savePng(png);
+  } catch (const std::exception& e) {
+    throw Fatal(e.what());
+  }
+  std::cout << summarize(runtime, &texts) << "PNG written to " << png.string() << '\n';
+  return finish(kOk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    Options options;
+    try {
+      options = parseOptions(argc, argv);
+    } catch (const UsageError& e) {
+      std::cerr << "vestrano-sim: " << e.what() << "; try --help\n";
+      return kBadUsage;
+    }
+    if (options.help) {
+      std::string help(kHelp);
+      for (size_t at; (at = help.find("[@/")) != std::string::npos;)
+        help.replace(at + 1, 1, kSource.string());
+      std::cout << help;
+      return kOk;
+    }
+    if (options.version) {
+      std::cout << "vestrano-sim " << VESTRANO_VERSION << '\n';
+      return kOk;
+    }
+    return run(options);
+  } catch (const std::exception& e) {
+    std::cerr << "vestrano-sim: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "vestrano-sim: an unexpected failure\n";
+  }
+  return kFailed;
+}

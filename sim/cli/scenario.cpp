@@ -1,0 +1,364 @@
+#include "sim/cli/scenario.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <ostream>
+
+#include "platform/screen.h"
+#include "platform/visiwin.h"
+#include "sim/cli/dump.h"
+#include "sim/cli/values.h"
+#include "sim/render/render.h"
+#include "sim/runtime/sim_host.h"
+
+namespace vestrano::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Word {
+  std::string text;
+  bool quoted = false;
+};
+
+struct Syntax {
+  std::string_view name;
+  Command command;
+  std::string_view usage;  // what the arguments should be, for error messages
+  size_t minWords;
+  size_t maxWords;
+};
+
+constexpr size_t kAny = std::numeric_limits<size_t>::max();
+
+constexpr Syntax kSyntax[] = {
+    {"set", Command::Set, "set NAME VALUE (a number or \"text\")", 2, 2},
+    {"remove", Command::Remove, "remove NAME", 1, 1},
+    {"fail", Command::Fail, "fail NAME NUMBER \"TEXT\"", 3, 3},
+    {"env", Command::Env, "env NAME VALUE", 2, 2},
+    {"unenv", Command::Unenv, "unenv NAME", 1, 1},
+    {"width", Command::Width, "width W (a whole number, e.g. 1024)", 1, 1},
+    {"values", Command::Values, "values FILE", 1, 1},
+    {"create", Command::Create, "create (no arguments)", 0, 0},
+    {"page", Command::Page, "page N (1 for the first page created)", 1, 1},
+    {"resize", Command::Resize, "resize W H (twips, not negative)", 2, 2},
+    {"show", Command::Show, "show (no arguments)", 0, 0},
+    {"terminate", Command::Terminate, "terminate (no arguments)", 0, 0},
+    {"tick", Command::Tick, "tick [N] (N not negative)", 0, 1},
+    {"advance", Command::Advance, "advance MS (not negative)", 1, 1},
+    {"click", Command::Click, "click KEY (a key number)", 1, 1},
+    {"snapshot", Command::Snapshot, "snapshot FILE.png", 1, 1},
+    {"dump", Command::Dump, "dump FILE.json", 1, 1},
+    {"echo", Command::Echo, "echo TEXT", 0, kAny},
+};
+
+constexpr int64_t kTickMs = 500;
+
+// Words separated by blanks; a text in double quotes may hold blanks, with \" and \\ escapes.
+std::vector<Word> split(std::string_view line, const std::string& file, int number) {
+  std::vector<Word> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+      continue;
+    }
+    Word w;
+    if (line[i] == '"') {
+      w.quoted = true;
+      bool closed = false;
+      for (++i; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+          w.text += line[++i];
+        } else if (line[i] == '"') {
+          closed = true;
+          ++i;
+          break;
+        } else {
+          w.text += line[i];
+        }
+      }
+      if (!closed) throw InputError(file, number, "a text without its closing double quote");
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t')
+        throw InputError(file, number, "expected a blank after the closing double quote");
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') w.text += line[i++];
+    }
+    words.push_back(std::move(w));
+  }
+  return words;
+}
+
+template <class T>
+bool wholeNumber(const Word& w, T& out) {
+  if (w.quoted) return false;
+  std::string_view s = w.text;
+  if (s.starts_with('+')) s.remove_prefix(1);
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+bool length(const Word& w, float& out) {
+  const auto v = w.quoted ? std::nullopt : parseValue(w.text);
+  if (!v) return false;
+  const double d = v->toDouble();
+  if (d < 0 || d > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+Step parseStep(const std::vector<Word>& words, std::string_view written, const std::string& file,
+               int number) {
+  const Syntax* syntax = nullptr;
+  for (const Syntax& s : kSyntax)
+    if (!words.front().quoted && words.front().text == s.name) syntax = &s;
+  if (!syntax) {
+    std::string known;
+    for (const Syntax& s : kSyntax) known += (known.empty() ? "" : ", ") + std::string(s.name);
+    throw InputError(file, number, "unknown command '" + words.front().text + "', expected one of " + known);
+  }
+  const std::vector<Word> args(words.begin() + 1, words.end());
+  const auto expected = [&] { return InputError(file, number, "expected " + std::string(syntax->usage)); };
+  if (args.size() < syntax->minWords || args.size() > syntax->maxWords) throw expected();
+
+  Step step;
+  step.command = syntax->command;
+  step.line = number;
+  step.written = std::string(written);
+  if (!args.empty()) step.name = fromUtf8(args[0].text);
+  switch (step.command) {
+    case Command::Set: {
+      auto v =
+          args[1].quoted ? std::optional(Variant::text(fromUtf8(args[1].text))) : parseValue(args[1].text);
+      if (!v) throw expected();
+      step.value = std::move(*v);
+      break;
+    }
+    case Command::Fail:
+      if (!wholeNumber(args[1], step.number) || step.number < std::numeric_limits<int32_t>::min() ||
+          step.number > std::numeric_limits<int32_t>::max())
+        throw expected();
+      step.value = Variant::text(fromUtf8(args[2].text));
+      break;
+    case Command::Env:
+      step.value = Variant::text(fromUtf8(args[1].text));
+      break;
+    case Command::Width:
+    case Command::Click: {
+      int16_t v = 0;
+      if (!wholeNumber(args[0], v)) throw expected();
+      step.number = v;
+      break;
+    }
+    case Command::Page:
+      if (!wholeNumber(args[0], step.number) || step.number < 1) throw expected();
+      break;
+    case Command::Resize:
+      if (!length(args[0], step.width) || !length(args[1], step.height)) throw expected();
+      break;
+    case Command::Tick:
+      step.number = 1;
+      if (!args.empty() && (!wholeNumber(args[0], step.number) || step.number < 0 ||
+                            step.number > std::numeric_limits<int64_t>::max() / kTickMs))
+        throw expected();
+      break;
+    case Command::Advance:
+      if (!wholeNumber(args[0], step.number) || step.number < 0) throw expected();
+      break;
+    case Command::Snapshot: {
+      std::string lower = args[0].text;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      if (!lower.ends_with(".png")) throw expected();
+      step.text = args[0].text;
+      break;
+    }
+    case Command::Values:
+    case Command::Dump:
+      step.text = args[0].text;
+      break;
+    case Command::Echo:
+      for (const Word& w : args) step.text += (step.text.empty() ? "" : " ") + w.text;
+      break;
+    default:
+      break;
+  }
+  return step;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string plural(size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+class Runner {
+ public:
+  Runner(const Scenario& scenario, ScenarioContext& context, std::ostream& log)
+      : scenario_(scenario), context_(context), host_(context.runtime.host()), log_(log) {}
+
+  void run() {
+    for (const Step& step : scenario_.steps) {
+      const size_t reports = host_.reports().size();
+      const size_t boxes = host_.messageBoxes().size();
+      std::string result;
+      try {
+        result = perform(step);
+      } catch (const std::exception& e) {
+        throw InputError(scenario_.file, step.line, e.what());
+      }
+      std::string line = std::to_string(step.line) + ": " + step.written;
+      if (!result.empty()) line += " -> " + result;
+      if (const size_t n = host_.reports().size() - reports) line += " [" + plural(n, "report") + "]";
+      if (const size_t n = host_.messageBoxes().size() - boxes) line += " [" + plural(n, "message box") + "]";
+      log_ << line << '\n';
+    }
+  }
+
+ private:
+  PageId current() const {
+    if (current_ == kNoPage)
+      throw std::runtime_error(created_.empty() ? "no page yet: 'create' one first"
+                                                : "no page selected: use 'page N'");
+    return current_;
+  }
+
+  std::string perform(const Step& step) {
+    SimRuntime& rt = context_.runtime;
+    switch (step.command) {
+      case Command::Set:
+        host_.variables().set(step.name, step.value);
+        return {};
+      case Command::Remove:
+        host_.variables().remove(step.name);
+        return {};
+      case Command::Fail:
+        host_.variables().fail(step.name, static_cast<int32_t>(step.number), step.value.toText());
+        return {};
+      case Command::Env:
+        host_.setEnvironment(step.name, step.value.toText());
+        return {};
+      case Command::Unenv:
+        host_.unsetEnvironment(step.name);
+        return {};
+      case Command::Width:
+        host_.variables().set(Text(variable::kAufloesung),
+                              Variant::integer(static_cast<int16_t>(step.number)));
+        return {};
+      case Command::Values: {
+        const auto entries = loadValues(step.text);
+        applyValues(host_.variables(), entries);
+        return plural(entries.size(), "value");
+      }
+      case Command::Create: {
+        const PageId id = rt.createPage(context_.pageSettings);
+        if (id == kNoPage) throw std::runtime_error("the page could not be built");
+        created_.push_back(id);
+        current_ = id;
+        return "page " + std::to_string(created_.size()) + ", Variante " +
+               std::to_string(rt.page(id)->control->Variante());
+      }
+      case Command::Page: {
+        const auto n = static_cast<size_t>(step.number);
+        if (n > created_.size())
+          throw std::runtime_error("there is no page " + std::to_string(n) + ": " +
+                                   plural(created_.size(), "page") + " created so far");
+        if (!rt.page(created_[n - 1]))
+          throw std::runtime_error("page " + std::to_string(n) + " was terminated");
+        current_ = created_[n - 1];
+        return {};
+      }
+      case Command::Resize:
+        rt.resize(current(), step.width, step.height);
+        return {};
+      case Command::Show:
+        rt.show(current());
+        return {};
+      case Command::Terminate:
+        rt.terminate(current());
+        current_ = kNoPage;
+        return {};
+      case Command::Tick:
+        rt.advance(step.number * kTickMs);
+        return "t=" + std::to_string(rt.now()) + " ms";
+      case Command::Advance:
+        rt.advance(step.number);
+        return "t=" + std::to_string(rt.now()) + " ms";
+      case Command::Click:
+        rt.click(current(), static_cast<int16_t>(step.number));
+        return {};
+      case Command::Snapshot: {
+        const int32_t width = screenWidthOf(rt, context_.screenWidth);
+        const int32_t height = runScreenHeight(width);
+        RenderOptions options;
+        options.texts = context_.texts;
+        renderScreen(rt, width, height, options).savePng(step.text);
+        return std::to_string(width) + " x " + std::to_string(height);
+      }
+      case Command::Dump:
+        writeFile(step.text, dumpState(rt));
+        return {};
+      case Command::Echo:
+        return {};
+    }
+    return {};
+  }
+
+  const Scenario& scenario_;
+  ScenarioContext& context_;
+  SimHost& host_;
+  std::ostream& log_;
+  std::vector<PageId> created_;
+  PageId current_ = kNoPage;
+};
+
+}  // namespace
+
+Scenario parseScenario(std::string_view script, const std::string& fileName) {
+  if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
+  Scenario scenario{fileName, {}};
+  int number = 0;
+  while (!script.empty()) {
+    ++number;
+    const size_t eol = script.find('\n');
+    std::string_view line = script.substr(0, eol);
+    script = eol == std::string_view::npos ? std::string_view{} : script.substr(eol + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    const auto words = split(line, fileName, number);
+    scenario.steps.push_back(parseStep(words, line, fileName, number));
+  }
+  return scenario;
+}
+
+Scenario loadScenario(const fs::path& file) {
+  return parseScenario(readInputFile(file, "script"), file.string());
+}
+
+int32_t runScreenHeight(int32_t width) noexcept {
+  const int32_t known = screenHeightOf(width);
+  return known > 0 ? known : width / 4 * 3;
+}
+
+int32_t screenWidthOf(const SimRuntime& runtime, int32_t fallback) noexcept {
+  const int16_t found = runtime.context().library.screen().Aufloesung;
+  return found > 0 ? found : fallback;
+}
+
+void runScenario(const Scenario& scenario, ScenarioContext& context, std::ostream& log) {
+  Runner(scenario, context, log).run();
+}
+
+}  // namespace vestrano::sim

@@ -1,0 +1,81 @@
+#pragma once
+// Scenario scripts for vestrano-sim: one command per line, parsed whole before anything runs.
+//   create
+//   show
+//   set Ch1.T_diagnose2<.mb_temp_ist> 3
+//   tick 2
+//   snapshot red.png
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page/vestrano.h"
+#include "platform/variant.h"
+#include "sim/runtime/runtime.h"
+
+namespace vestrano::sim {
+
+class TextTable;
+
+enum class Command : uint8_t {
+  Set,
+  Remove,
+  Fail,
+  Env,
+  Unenv,
+  Width,
+  Values,
+  Create,
+  Page,
+  Resize,
+  Show,
+  Terminate,
+  Tick,
+  Advance,
+  Click,
+  Snapshot,
+  Dump,
+  Echo,
+};
+
+struct Step {
+  Command command{};
+  int line = 0;
+  std::string written;  // the line as written, for the log
+  Text name;            // variable or environment name
+  Variant value;        // set: the value; env: the text; fail: the description
+  std::string text;     // file name, or what echo prints
+  int64_t number = 0;   // count, milliseconds, key, page, width, failure number
+  float width = 0, height = 0;
+};
+
+struct Scenario {
+  std::string file;
+  std::vector<Step> steps;
+};
+
+// Both throw InputError with file:line and what was expected.
+Scenario parseScenario(std::string_view script, const std::string& fileName);
+Scenario loadScenario(const std::filesystem::path& file);
+
+// The height of the screen a run draws: the panels' own for 800, 1024 and 1280; 3:4 of any other.
+int32_t runScreenHeight(int32_t width) noexcept;
+
+struct ScenarioContext {
+  SimRuntime& runtime;
+  PageSettings pageSettings;
+  const TextTable* texts = nullptr;
+  int32_t screenWidth = 1280;  // until a page has worked out the screen from its variable
+};
+
+// Runs every step in order and prints one line for each to log. Throws InputError with the
+// script's file:line for a step that cannot run (no page yet, a file that cannot be written).
+void runScenario(const Scenario& scenario, ScenarioContext& context, std::ostream& log);
+
+// The screen width the pages work with: what their last HoleAufloesung found, else fallback.
+int32_t screenWidthOf(const SimRuntime& runtime, int32_t fallback) noexcept;
+
+}  // namespace vestrano::sim

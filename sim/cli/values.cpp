@@ -1,0 +1,145 @@
+#include "sim/cli/values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+namespace vestrano::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSection = "[Values]";
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trim(std::string_view s) {
+  const size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::optional<Variant> parseNumber(std::string_view word) {
+  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.empty()) return std::nullopt;
+  const char* end = word.data() + word.size();
+  int64_t whole = 0;
+  if (auto [p, ec] = std::from_chars(word.data(), end, whole); ec == std::errc() && p == end) {
+    if (whole >= std::numeric_limits<int16_t>::min() && whole <= std::numeric_limits<int16_t>::max())
+      return Variant::integer(static_cast<int16_t>(whole));
+    if (whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max())
+      return Variant::longInt(static_cast<int32_t>(whole));
+    return Variant::dbl(static_cast<double>(whole));
+  }
+  // from_chars also takes "inf" and "nan", which no process variable holds.
+  if (word.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
+  double d = 0;
+  if (auto [p, ec] = std::from_chars(word.data(), end, d); ec == std::errc() && p == end && std::isfinite(d))
+    return Variant::dbl(d);
+  return std::nullopt;
+}
+
+std::optional<Variant> parseText(std::string_view word) {
+  std::string out;
+  for (size_t i = 1; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c == '"') {
+      if (i + 1 != word.size()) return std::nullopt;
+      return Variant::text(fromUtf8(out));
+    }
+    if (c == '\\' && i + 1 < word.size() && (word[i + 1] == '"' || word[i + 1] == '\\')) {
+      out += word[++i];
+      continue;
+    }
+    out += c;
+  }
+  return std::nullopt;  // no closing quote
+}
+
+}  // namespace
+
+std::optional<Variant> parseValue(std::string_view word) {
+  if (word.starts_with('"')) return parseText(word);
+  return parseNumber(word);
+}
+
+std::vector<ValueEntry> parseValues(std::string_view content, const std::string& fileName) {
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+  std::vector<ValueEntry> entries;
+  bool inSection = false;
+  int number = 0;
+  while (!content.empty() || number == 0) {
+    ++number;
+    const size_t eol = content.find('\n');
+    std::string_view line = content.substr(0, eol);
+    content = eol == std::string_view::npos ? std::string_view{} : content.substr(eol + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = trim(line);
+    if (line.empty() || line.starts_with(';') || line.starts_with('#')) continue;
+    if (line.starts_with('[')) {
+      if (line != kSection)
+        throw InputError(fileName, number, "unknown section " + std::string(line) + ", expected [Values]");
+      inSection = true;
+      continue;
+    }
+    if (!inSection) throw InputError(fileName, number, "expected [Values] before the first value");
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+      throw InputError(fileName, number, "expected name=value, got '" + std::string(line) + "'");
+    const std::string_view name = trim(line.substr(0, equals));
+    const std::string_view word = trim(line.substr(equals + 1));
+    if (name.empty()) throw InputError(fileName, number, "a value without a name");
+    if (name.find_first_of(kBlanks) != std::string_view::npos)
+      throw InputError(fileName, number, "blank inside the name '" + std::string(name) + "'");
+    if (word.empty()) throw InputError(fileName, number, "no value for " + std::string(name));
+    auto value = parseValue(word);
+    if (!value)
+      throw InputError(
+          fileName, number,
+          "expected a number or a \"text\" for " + std::string(name) + ", got " + std::string(word));
+    entries.push_back({fromUtf8(name), std::move(*value), number});
+  }
+  return entries;
+}
+
+std::string readInputFile(const fs::path& file, const std::string& what) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) throw InputError(what + " not found: " + file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  if (!in || !(bytes << in.rdbuf())) throw InputError("cannot read the " + what + " " + file.string());
+  return bytes.str();
+}
+
+std::vector<ValueEntry> loadValues(const fs::path& file) {
+  return parseValues(readInputFile(file, "values file"), file.string());
+}
+
+void applyValues(VariableStore& variables, const std::vector<ValueEntry>& entries) {
+  for (const ValueEntry& e : entries) variables.set(e.name, e.value);
+}
+
+ValuesWatcher::ValuesWatcher(fs::path file) : file_(std::move(file)), seen_(stamp()) {}
+
+std::optional<ValuesWatcher::Stamp> ValuesWatcher::stamp() const {
+  std::error_code ec;
+  const auto time = fs::last_write_time(file_, ec);
+  if (ec) return std::nullopt;
+  const auto size = fs::file_size(file_, ec);
+  if (ec) return std::nullopt;
+  return Stamp{time, size};
+}
+
+std::optional<std::vector<ValueEntry>> ValuesWatcher::poll() {
+  const auto now = stamp();
+  // A file that is gone for a moment (an editor saving by rename) keeps the values it had.
+  if (!now || now == seen_) return std::nullopt;
+  seen_ = now;
+  return loadValues(file_);
+}
+
+}  // namespace vestrano::sim

@@ -1,0 +1,70 @@
+#pragma once
+// The values file of vestrano-sim: the process variables a run starts with.
+//   [Values]
+//   ; a comment
+//   Ch1.T_diagnose2<.mb_temp_ist>=2
+//   Ch-1.intern<.ocxname>="Vestrano"
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/variant.h"
+#include "sim/runtime/variables.h"
+
+namespace vestrano::sim {
+
+// An input file that cannot be used, with the place: "file:line: what is wrong".
+class InputError : public std::runtime_error {
+ public:
+  InputError(const std::string& file, int line, const std::string& what)
+      : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
+  explicit InputError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The whole of an input file; InputError naming what it is ("script", "values file") when the
+// file is missing or cannot be read.
+std::string readInputFile(const std::filesystem::path& file, const std::string& what);
+
+struct ValueEntry {
+  Text name;
+  Variant value;
+  int line = 0;
+};
+
+// A number or a text in double quotes (\" and \\ escapes): integers that fit 16 bits as
+// Integer, 32 bits as Long, every other number as Double. Nothing when it is neither.
+std::optional<Variant> parseValue(std::string_view word);
+
+// Throws InputError naming fileName and the line.
+std::vector<ValueEntry> parseValues(std::string_view content, const std::string& fileName);
+// Throws InputError also when the file cannot be read.
+std::vector<ValueEntry> loadValues(const std::filesystem::path& file);
+
+void applyValues(VariableStore& variables, const std::vector<ValueEntry>& entries);
+
+// Tells whether the values file changed since it was last read, by a stat: modification time and size.
+class ValuesWatcher {
+ public:
+  explicit ValuesWatcher(std::filesystem::path file);
+
+  const std::filesystem::path& file() const noexcept { return file_; }
+  // The file's entries, when it changed since the last call (or construction); throws InputError
+  // when the changed file is malformed, and then reports the same change only once.
+  std::optional<std::vector<ValueEntry>> poll();
+
+ private:
+  struct Stamp {
+    std::filesystem::file_time_type time{};
+    std::uintmax_t size = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::optional<Stamp> stamp() const;
+
+  std::filesystem::path file_;
+  std::optional<Stamp> seen_;
+};
+
+}  // namespace vestrano::sim

@@ -1,0 +1,31 @@
+#pragma once
+// The live window: the runtime's pages on an X11 screen, following the real clock.
+#include <cstdint>
+#include <functional>
+
+#include "sim/render/texts.h"
+
+namespace vestrano::sim {
+
+class SimRuntime;
+
+struct WindowOptions {
+  int32_t width = 1280;
+  int32_t height = 1024;
+  const TextTable* texts = nullptr;
+  // Called before every advance of the runtime's clock, e.g. to re-read the process values.
+  std::function<void()> beforeTick;
+  // Closes the window by itself after this many real milliseconds; 0 waits for the operator.
+  int64_t quitAfterMs = 0;
+};
+
+// DISPLAY names a display that can be opened.
+bool displayAvailable();
+
+// Shows the runtime's pages until the window is closed, Escape is pressed or quitAfterMs passes.
+// A click on a footer key goes to the page as the footer's key click; a message box of the logic
+// is drawn over the page and waits for OK or Enter. Returns 0, or 1 with a message on stderr when
+// no display can be opened or the window cannot be drawn.
+int runWindow(SimRuntime& runtime, const WindowOptions& options);
+
+}  // namespace vestrano::sim

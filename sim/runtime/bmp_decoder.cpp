@@ -1,0 +1,128 @@
+// Windows bitmaps through stb_image, compiled here so that sanitizers and fuzzers see all of it.
+// The headers are checked first: stb trusts the dimensions they claim.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/failure.h"
+#include "sim/runtime/decoders.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS 8192
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Weverything"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+#include <stb_image.h>
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace vestrano::sim {
+
+namespace {
+
+static_assert(STBI_MAX_DIMENSIONS == kMaxPictureSide);
+
+constexpr size_t kFileHeader = 14;
+
+uint32_t u32At(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+uint16_t u16At(std::string_view b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+struct BmpHeader {
+  int64_t width = 0;
+  int64_t height = 0;  // negative: top row first
+};
+
+// What the headers claim, refused unless it is sane and the pixel array it implies is in the file.
+BmpHeader checkHeaders(std::string_view b) {
+  if (b.size() < kFileHeader + 4 || b.size() > static_cast<size_t>(INT32_MAX)) invalidPicture();
+  const uint32_t pixelOffset = u32At(b, 10);
+  const uint32_t infoSize = u32At(b, 14);
+  if (infoSize != 12 && infoSize != 40 && infoSize != 56 && infoSize != 108 && infoSize != 124)
+    invalidPicture();
+  if (b.size() < kFileHeader + infoSize) invalidPicture();
+  BmpHeader h;
+  uint16_t planes = 0, bits = 0;
+  uint32_t compression = 0;
+  if (infoSize == 12) {
+    h.width = u16At(b, 18);
+    h.height = u16At(b, 20);
+    planes = u16At(b, 22);
+    bits = u16At(b, 24);
+  } else {
+    h.width = static_cast<int32_t>(u32At(b, 18));
+    h.height = static_cast<int32_t>(u32At(b, 22));
+    planes = u16At(b, 26);
+    bits = u16At(b, 28);
+    compression = u32At(b, 30);
+  }
+  const int64_t rows = h.height < 0 ? -h.height : h.height;
+  if (planes != 1 || !sizeWithinLimits(h.width, rows)) invalidPicture();
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) invalidPicture();
+  // Uncompressed, or bit fields for 16 and 32 bits; run-length and embedded formats are refused.
+  const bool bitFields = compression == 3;
+  if (compression != 0 && !(bitFields && (bits == 16 || bits == 32))) invalidPicture();
+  if (bitFields && infoSize == 40) {
+    if (b.size() < kFileHeader + infoSize + 12) invalidPicture();
+  }
+  const int64_t stride = (h.width * bits + 31) / 32 * 4;
+  if (pixelOffset < kFileHeader + infoSize || pixelOffset > b.size() ||
+      stride * rows > static_cast<int64_t>(b.size() - pixelOffset))
+    invalidPicture();
+  return h;
+}
+
+struct StbFree {
+  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+}  // namespace
+
+bool looksLikeBmp(std::string_view bytes) { return bytes.starts_with("BM"); }
+
+DecodedPixels decodeBmp(std::string_view bytes) {
+  const BmpHeader header = checkHeaders(bytes);
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                               static_cast<int>(bytes.size()), &width,
+                                                               &height, &channels, 4));
+  const int64_t rows = header.height < 0 ? -header.height : header.height;
+  if (!rgba || width != header.width || height != rows) invalidPicture();
+  DecodedPixels out;
+  out.width = width;
+  out.height = height;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  out.argb.resize(count);
+  const stbi_uc* p = rgba.get();
+  for (size_t i = 0; i < count; ++i, p += 4) {
+    out.argb[i] = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  }
+  return out;
+}
+
+}  // namespace vestrano::sim

@@ -1,0 +1,134 @@
+#include "sim/runtime/runtime.h"
+
+#include <exception>
+
+#include "sim/runtime/sim_host.h"
+
+namespace vestrano::sim {
+
+namespace {
+
+std::string failureText(const std::exception& e) {
+  if (const auto* f = dynamic_cast<const Failure*>(&e))
+    return std::to_string(f->number()) + " " + toUtf8(f->description());
+  return e.what();
+}
+
+}  // namespace
+
+SimRuntime::SimRuntime(SimHost& host) : host_(host), library_(host), context_{host, library_, clock_} {}
+
+SimRuntime::~SimRuntime() {
+  while (!pages_.empty()) terminate(pages_.back()->id);
+}
+
+void SimRuntime::event(const SimPage& page, const std::string& what) {
+  host_.journal().add("event " + page.name + " " + what);
+}
+
+PageId SimRuntime::createPage(PageSettings settings, std::string name) noexcept {
+  try {
+    auto page = std::make_unique<SimPage>();
+    page->id = nextId_;
+    page->name = std::move(name);
+    page->form = std::make_unique<SimForm>(vestranoDesign(), page->name, context_);
+    page->control = std::make_unique<Vestrano>(library_, *page->form, settings);
+    SimPage& created = *pages_.emplace_back(std::move(page));
+    ++nextId_;
+    event(created, "UserControl_Initialize");
+    created.control->UserControl_Initialize();
+    return created.id;
+  } catch (const std::exception& e) {
+    // Only a broken design or exhausted memory gets here; the host refuses the page.
+    try {
+      host_.journal().add("error creating page: " + failureText(e));
+    } catch (...) {
+    }
+    return kNoPage;
+  }
+}
+
+bool SimRuntime::resize(PageId id, float width, float height) noexcept {
+  SimPage* p = page(id);
+  if (!p) return false;
+  p->form->surfaceState().setSize(width, height);
+  event(*p, "UserControl_Resize");
+  p->control->UserControl_Resize();
+  return true;
+}
+
+bool SimRuntime::show(PageId id) noexcept {
+  SimPage* p = page(id);
+  if (!p) return false;
+  event(*p, "UserControl_Show");
+  p->control->UserControl_Show();
+  return true;
+}
+
+bool SimRuntime::terminate(PageId id) noexcept {
+  for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+    if ((*it)->id != id) continue;
+    event(**it, "UserControl_Terminate");
+    (*it)->control->UserControl_Terminate();
+    pages_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool SimRuntime::click(PageId id, int16_t key) noexcept {
+  SimPage* p = page(id);
+  if (!p) return false;
+  event(*p, "Fußzeile_TasteClick(" + std::to_string(key) + ")");
+  int16_t number = key;
+  p->control->Fusszeile_TasteClick(number);
+  return true;
+}
+
+void SimRuntime::advance(int64_t milliseconds) noexcept {
+  if (milliseconds <= 0) return;
+  const int64_t until = clock_.now + milliseconds;
+  for (;;) {
+    // The earliest tick due by then; a handler may switch any timer, so look again after each.
+    SimPage* next = nullptr;
+    TimerControl* timer = nullptr;
+    int64_t when = until + 1;
+    for (const auto& p : pages_) {
+      for (const auto& c : p->form->controls()) {
+        auto* t = dynamic_cast<TimerControl*>(c.get());
+        if (!t) continue;
+        if (const auto due = t->due(); due && *due < when) {
+          when = *due;
+          next = p.get();
+          timer = t;
+        }
+      }
+    }
+    if (!next) break;
+    clock_.now = when;
+    timer->fired();
+    event(*next, "Timer_Timer");
+    next->control->Timer_Timer();
+  }
+  clock_.now = until;
+}
+
+std::vector<PageId> SimRuntime::pages() const {
+  std::vector<PageId> ids;
+  for (const auto& p : pages_) ids.push_back(p->id);
+  return ids;
+}
+
+SimPage* SimRuntime::page(PageId id) noexcept {
+  for (const auto& p : pages_)
+    if (p->id == id) return p.get();
+  return nullptr;
+}
+
+const SimPage* SimRuntime::page(PageId id) const noexcept {
+  for (const auto& p : pages_)
+    if (p->id == id) return p.get();
+  return nullptr;
+}
+
+}  // namespace vestrano::sim

@@ -1,0 +1,74 @@
+#pragma once
+// The simulated HMI runtime that hosts pages: it builds each page's form, runs the page's handlers
+// in the order a host does, moves a simulated clock and delivers timer ticks and footer clicks.
+// Nothing throws out of it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "page/vestrano.h"
+#include "platform/library.h"
+#include "sim/runtime/controls.h"
+#include "sim/runtime/sim_form.h"
+
+namespace vestrano::sim {
+
+class SimHost;
+
+using PageId = int32_t;
+inline constexpr PageId kNoPage = 0;
+
+// One live page: its form (with the panel inside) and its logic.
+struct SimPage {
+  PageId id = kNoPage;
+  std::string name;
+  std::unique_ptr<SimForm> form;
+  std::unique_ptr<Vestrano> control;  // after form: it goes first
+};
+
+class SimRuntime {
+ public:
+  // One per process: every page shares its Library.
+  explicit SimRuntime(SimHost& host);
+  // Terminates the pages still live, as a host closing down does.
+  ~SimRuntime();
+  SimRuntime(const SimRuntime&) = delete;
+  SimRuntime& operator=(const SimRuntime&) = delete;
+
+  SimHost& host() noexcept { return host_; }
+  Library& library() noexcept { return library_; }
+  const SimContext& context() const noexcept { return context_; }
+  int64_t now() const noexcept { return clock_.now; }
+
+  // Builds a page and runs its creation handler; the name is the one its journal lines carry.
+  // kNoPage when the page cannot be built.
+  PageId createPage(PageSettings settings = {}, std::string name = "Vestrano") noexcept;
+  // The host sizes the page, then the page's resize handler runs. False for no such page.
+  bool resize(PageId page, float width, float height) noexcept;
+  bool show(PageId page) noexcept;
+  // Runs the termination handler, then the page and its form go.
+  bool terminate(PageId page) noexcept;
+  // The operator clicks a footer key of the page.
+  bool click(PageId page, int16_t key) noexcept;
+  // Moves the clock on; every tick that falls due on the way is delivered, in time order (pages
+  // in the order of their creation when ticks coincide).
+  void advance(int64_t milliseconds) noexcept;
+
+  // Live pages in the order of their creation.
+  std::vector<PageId> pages() const;
+  SimPage* page(PageId id) noexcept;
+  const SimPage* page(PageId id) const noexcept;
+
+ private:
+  void event(const SimPage& page, const std::string& what);
+
+  SimHost& host_;
+  SimClock clock_;
+  Library library_;
+  SimContext context_;
+  std::vector<std::unique_ptr<SimPage>> pages_;
+  PageId nextId_ = 1;
+};
+
+}  // namespace vestrano::sim

@@ -1,0 +1,239 @@
+#include "sim/runtime/sim_host.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "platform/profile.h"
+#include "sim/runtime/textfile.h"
+
+namespace vestrano::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above any picture of the panels; refuses what would only cost memory.
+constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
+constexpr std::uintmax_t kMaxIniBytes = 16u << 20;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Windows names use backslashes; a slash is taken as a separator too, as Windows does.
+std::vector<std::string> components(std::string_view name) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || isSeparator(name[i])) {
+      if (i > start) out.emplace_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+// base followed by parts, each matched without letter case against what exists, as Windows finds
+// files. A part that does not exist is kept as given, and so is everything after it. ".." never
+// leaves base.
+fs::path resolveNoCase(const fs::path& base, const std::vector<std::string>& parts) {
+  fs::path out = base;
+  size_t depth = 0;
+  bool exists = true;
+  for (const auto& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (depth > 0) out = out.parent_path(), --depth;
+      continue;
+    }
+    ++depth;
+    std::error_code ec;
+    if (exists && !fs::exists(out / part, ec)) {
+      exists = false;
+      const Text wanted = fromUtf8(part);
+      for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string found = it->path().filename().string();
+        if (equalsNoCase(fromUtf8(found), wanted)) {
+          out /= found;
+          exists = true;
+          break;
+        }
+      }
+      if (exists) continue;
+    }
+    out /= part;
+  }
+  return out;
+}
+
+fs::path absoluteOf(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return (ec ? p : a).lexically_normal();
+}
+
+// The whole file; 53 when it is missing, 75 when it is no file or cannot be read, tooLarge beyond limit.
+std::string readWholeFile(const fs::path& local, std::uintmax_t limit, int32_t tooLarge) {
+  std::error_code ec;
+  const auto status = fs::status(local, ec);
+  if (ec == std::errc::permission_denied) throw Failure::of(err::kPermissionDenied);
+  if (!fs::exists(status)) throw Failure::of(err::kFileNotFound);
+  if (!fs::is_regular_file(status)) throw Failure::of(err::kPathAccess);
+  const std::uintmax_t size = fs::file_size(local, ec);
+  if (ec) throw Failure::of(err::kPathAccess);
+  if (size > limit) throw Failure::of(tooLarge);
+  std::ifstream in(local, std::ios::binary);
+  if (!in) throw Failure::of(err::kPathAccess);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) throw Failure::of(err::kPathAccess);
+  return bytes;
+}
+
+class SimVariableAccess : public VariableAccess {
+ public:
+  explicit SimVariableAccess(VariableStore& store) : store_(store) {}
+  int16_t write(const Text& name, Variant& value) override { return store_.write(name, value); }
+  Variant read(const Text& name) override { return store_.read(name); }
+
+ private:
+  VariableStore& store_;
+};
+
+class SimPathResolver : public PathResolver {
+ public:
+  explicit SimPathResolver(SimHost& host) : host_(host) {}
+  Text map(const Text& name) override {
+    const fs::path local = resolveNoCase(absoluteOf(host_.settings().project), components(toUtf8(name)));
+    Text path = fromUtf8(local.string());
+    host_.journal().add("map " + toUtf8(name) + " -> " + local.string());
+    return path;
+  }
+
+ private:
+  SimHost& host_;
+};
+
+}  // namespace
+
+SimHost::SimHost(SimSettings settings) : settings_(std::move(settings)) {}
+
+SimHost::~SimHost() = default;
+
+void SimHost::setEnvironment(const Text& name, const Text& value) { environment_[toUpper(name)] = value; }
+
+void SimHost::unsetEnvironment(const Text& name) { environment_.erase(toUpper(name)); }
+
+fs::path SimHost::localPath(const Text& path) const {
+  const std::string s = toUtf8(path);
+  if (!s.empty() && s.front() == '/') return fs::path(s);
+  const bool hasDrive =
+      s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+  if (hasDrive) {
+    const char letter = static_cast<char>(s[0] | 0x20);
+    return resolveNoCase(absoluteOf(settings_.drive) / std::string(1, letter), components(s.substr(2)));
+  }
+  // A rooted name without a drive is on the current drive, c:.
+  if (!s.empty() && isSeparator(s.front())) {
+    return resolveNoCase(absoluteOf(settings_.drive) / "c", components(s));
+  }
+  return resolveNoCase(absoluteOf(settings_.project), components(s));
+}
+
+std::string SimHost::projectName(const fs::path& local) const {
+  const fs::path relative = absoluteOf(local).lexically_relative(absoluteOf(settings_.project));
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return local.string();
+  std::string name;
+  for (const auto& part : relative) {
+    if (!name.empty()) name += '\\';
+    name += part.string();
+  }
+  return name;
+}
+
+std::unique_ptr<VariableAccess> SimHost::createVariableAccess() {
+  return std::make_unique<SimVariableAccess>(variables_);
+}
+
+std::unique_ptr<PathResolver> SimHost::createPathResolver() {
+  return std::make_unique<SimPathResolver>(*this);
+}
+
+bool SimHost::isOrdinaryFile(const Text& path) {
+  const fs::path local = localPath(path);
+  std::error_code ec;
+  // Hidden on Linux means a leading dot.
+  const bool ordinary =
+      fs::is_regular_file(fs::status(local, ec)) && !local.filename().string().starts_with('.');
+  journal_.add("exists " + toUtf8(path) + " = " + (ordinary ? "True" : "False"));
+  return ordinary;
+}
+
+std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
+  try {
+    auto file = openAnsiTextFile(localPath(path));
+    journal_.add("open " + toUtf8(path));
+    return file;
+  } catch (const Failure& failure) {
+    journal_.add("open " + toUtf8(path) + " failed " + std::to_string(failure.number()));
+    throw;
+  }
+}
+
+uint32_t SimHost::getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) {
+  const auto it = environment_.find(toUpper(fromAnsi(name)));
+  if (it == environment_.end()) return 0;
+  const std::string value = toAnsi(it->second);
+  const auto length = static_cast<uint32_t>(value.size());
+  if (length >= size || buffer == nullptr) return length + 1;
+  std::memcpy(buffer, value.data(), length);
+  buffer[length] = '\0';
+  return length;
+}
+
+uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std::string& key,
+                                           const std::string& defaultValue, char* buffer, uint32_t size,
+                                           const std::string& file) {
+  const Text fileName = fromAnsi(file);
+  std::string text;
+  try {
+    text = readWholeFile(localPath(fileName), kMaxIniBytes, err::kPathAccess);
+  } catch (const Failure&) {
+    // A file that cannot be read holds nothing, as for the Windows function.
+    text.clear();
+  }
+  const uint32_t count = lookupProfileString(text, section, key, defaultValue, buffer, size);
+  journal_.add("ini " + toUtf8(fileName) + " [" + toUtf8(fromAnsi(section)) + "] " + toUtf8(fromAnsi(key)) +
+               " = " + std::to_string(count));
+  return count;
+}
+
+void SimHost::messageBox(const Text& text) {
+  messageBoxes_.push_back(text);
+  journal_.add("messagebox " + toUtf8(text));
+  if (operatorHook) operatorHook(text);
+}
+
+std::shared_ptr<Picture> SimHost::loadPicture(const Text& path) {
+  const fs::path local = localPath(path);
+  const std::string name = projectName(local);
+  try {
+    auto picture = decodePicture(readWholeFile(local, kMaxPictureBytes, err::kInvalidPicture), name);
+    journal_.add("load " + name);
+    return picture;
+  } catch (const Failure& failure) {
+    journal_.add("load " + name + " failed " + std::to_string(failure.number()));
+    throw;
+  }
+}
+
+std::shared_ptr<SimPicture> SimHost::peekPicture(const Text& name) const {
+  try {
+    const fs::path local = localPath(name);
+    return decodePicture(readWholeFile(local, kMaxPictureBytes, err::kInvalidPicture), projectName(local));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace vestrano::sim

@@ -1,0 +1,107 @@
+#pragma once
+// The simulated HMI runtime's host services: the Linux backend of platform/host.h.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/host.h"
+#include "sim/runtime/journal.h"
+#include "sim/runtime/sim_picture.h"
+#include "sim/runtime/variables.h"
+
+namespace vestrano::sim {
+
+struct SimSettings {
+  std::filesystem::path project;  // the HMI project folder; names relative to it are mapped here
+  std::filesystem::path drive;    // the simulated drives: c:\x\y.txt is drive/c/x/y.txt
+  float twipsPerPixelX = 15.0f;
+  float twipsPerPixelY = 15.0f;
+  Text libraryFileName = u"C:\\Program Files\\HMI\\Vestrano.ocx";
+};
+
+// One report the error-message server received, with its five arguments as they arrived.
+struct Report {
+  double number = 0;
+  Text description;
+  Text source;
+  Text procedure;
+  Bool16 firstCall = kFalse;
+  int server = 0;  // which server instance (1, 2, ...) received it
+};
+
+class SimHost : public Host {
+ public:
+  explicit SimHost(SimSettings settings);
+  ~SimHost() override;
+
+  // --- what the tests, the scenario runner and the renderer use ---
+  Journal& journal() noexcept { return journal_; }
+  const Journal& journal() const noexcept { return journal_; }
+  VariableStore& variables() noexcept { return variables_; }
+  const VariableStore& variables() const noexcept { return variables_; }
+  SimSettings& settings() noexcept { return settings_; }
+  const SimSettings& settings() const noexcept { return settings_; }
+
+  void setEnvironment(const Text& name, const Text& value);  // names without letter case
+  void unsetEnvironment(const Text& name);
+
+  // Windows path (c:\..., \... on the current drive c:, or a name relative to the project) or a
+  // local path to the local file it means, components matched without letter case.
+  std::filesystem::path localPath(const Text& path) const;
+  // The project-relative name with backslashes when path lies in the project, else path itself.
+  std::string projectName(const std::filesystem::path& local) const;
+
+  const std::vector<Text>& messageBoxes() const noexcept { return messageBoxes_; }
+  // Called with each message box text while an operator is attached (the live window); without
+  // one the box is recorded and returns at once.
+  std::function<void(const Text&)> operatorHook;
+
+  const std::vector<Report>& reports() const noexcept { return reports_; }
+  int closeMeCount() const noexcept { return closeMes_; }
+  int serversCreated() const noexcept { return serversCreated_; }
+  // Servers created and not yet released by the library.
+  int serversHeld() const;
+  // Failure injection for the error-message server.
+  void failServerCreation(bool on) noexcept { failCreation_ = on; }
+  void failServerMethods(bool on) noexcept { failMethods_ = on; }
+
+  // --- Host ---
+  std::unique_ptr<VariableAccess> createVariableAccess() override;
+  std::unique_ptr<PathResolver> createPathResolver() override;
+  ObjectRef createErrorMessageServer() override;
+  bool isOrdinaryFile(const Text& path) override;
+  std::unique_ptr<TextFile> openTextFile(const Text& path) override;
+  uint32_t getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) override;
+  uint32_t getPrivateProfileStringA(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, char* buffer, uint32_t size,
+                                    const std::string& file) override;
+  float twipsPerPixelX() override { return settings_.twipsPerPixelX; }
+  float twipsPerPixelY() override { return settings_.twipsPerPixelY; }
+  Text libraryFileName() override { return settings_.libraryFileName; }
+  void messageBox(const Text& text) override;
+  std::shared_ptr<Picture> loadPicture(const Text& path) override;
+
+  // Loads a picture by project-relative name or path without journal, for the renderer
+  // (the footer's key pictures); nothing when it cannot.
+  std::shared_ptr<SimPicture> peekPicture(const Text& name) const;
+
+ private:
+  class ErrorServer;
+  friend class ErrorServer;
+
+  SimSettings settings_;
+  Journal journal_;
+  VariableStore variables_{journal_};
+  std::map<Text, Text> environment_;  // keyed by upper-case name
+  std::vector<Text> messageBoxes_;
+  std::vector<Report> reports_;
+  std::vector<std::weak_ptr<Object>> servers_;
+  int closeMes_ = 0;
+  int serversCreated_ = 0;
+  bool failCreation_ = false;
+  bool failMethods_ = false;
+};
+
+}  // namespace vestrano::sim

@@ -1,0 +1,40 @@
+#pragma once
+// The simulated runtime's process variables, with failure injection.
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/variant.h"
+#include "sim/runtime/journal.h"
+
+namespace vestrano::sim {
+
+class VariableStore {
+ public:
+  explicit VariableStore(Journal& journal) : journal_(journal) {}
+
+  void set(const Text& name, Variant value);
+  void remove(const Text& name);
+  // Every later read of the variable fails with this number and text until it is set again.
+  void fail(const Text& name, int32_t number, Text description);
+
+  // What the runtime's VariableAccess does: journaled, and throwing Failure for a missing or
+  // failing variable.
+  Variant read(const Text& name);
+  int16_t write(const Text& name, const Variant& value);
+
+  // Without journal or failure, for the bar that draws its bound variable and for dumps.
+  std::optional<Variant> peek(const Text& name) const;
+  // Every write in order, for dumps and tests.
+  const std::vector<std::pair<Text, Variant>>& writes() const noexcept { return writes_; }
+  const std::map<Text, Variant>& values() const noexcept { return values_; }
+
+ private:
+  Journal& journal_;
+  std::map<Text, Variant> values_;
+  std::map<Text, Failure> failures_;
+  std::vector<std::pair<Text, Variant>> writes_;
+};
+
+}  // namespace vestrano::sim
