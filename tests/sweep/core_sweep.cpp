@@ -92,10 +92,10 @@ class SweepHost final : public Host {
   }
   bool isOrdinaryFile(const Text&) override { return false; }
   std::unique_ptr<TextFile> openTextFile(const Text&) override { throw Failure::of(err::kFileNotFound); }
-  uint32_t getEnvironmentVariableA(const std::string&, char*, uint32_t) override { return 0; }
-  uint32_t getPrivateProfileStringA(const std::string&, const std::string&, const std::string&, char* buffer,
-                                    uint32_t size, const std::string&) override {
-    if (size > 0) buffer[0] = '\0';
+  uint32_t getEnvironmentVariable(const Text&, char16_t*, uint32_t) override { return 0; }
+  uint32_t getPrivateProfileString(const Text&, const Text&, const Text&, char16_t* buffer, uint32_t size,
+                                   const Text&) override {
+    if (size > 0) buffer[0] = u'\0';
     return 0;
   }
   float twipsPerPixelX() override { return twipsPerPixel; }
