@@ -146,10 +146,9 @@ void putReports(Output& out, SweepHost& host) {
   host.reports.clear();
 }
 
-// Each screen width at each twips per pixel: the state HoleAufloesung derives, then every present
-// length from 0 to past the widest screen, scaled by PosObjekt (lengths of 0) and
-// snapped by KorrekturTwipPix, horizontally and vertically. A tail of lengths at a rounding edge and out of
-// range.
+// Each screen width at each twips per pixel: the state HoleAufloesung derives, then present lengths
+// from 0 to past the widest screen, scaled by PosObjekt (lengths of 0) and snapped by
+// KorrekturTwipPix, horizontally and vertically; then a few at a rounding edge and out of range.
 int64_t sweepGeometry(Output& out) {
   constexpr int16_t kDesignWidth = 1280;
   constexpr int16_t kDesignTwips = 15;
@@ -179,7 +178,7 @@ int64_t sweepGeometry(Output& out) {
       const auto control = std::make_shared<Control>();
       for (size_t i = 0; i < lengths.size(); ++i) {
         const float v = lengths[i];
-        // Positions count up, sizes down, so the four lengths of one case differ.
+        // Height and Left count up, Top and Width down: a size and a position on each axis.
         const float other = lengths[lengths.size() - 1 - i];
         control->lengths = {v, v, other, other};
         control->font->size = 6.0f + static_cast<float>(i % 97) * 0.25f;
