@@ -3,8 +3,8 @@
 #include "page/vestrano.h"
 #include "panel/ver1.h"
 #include "win32/control_base.h"
-#include "win32/vestrano_idl.h"
 #include "win32/win32_form.h"
+#include "xvestrano.h"
 
 namespace vestrano::win32 {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/identity.h"
+#include "vestrano_runtime.h"
 #include "win32/bridge.h"
 #include "win32/hresult.h"
-#include "win32/runtime_idl.h"
 
 namespace vestrano::win32 {
 
