@@ -161,41 +161,41 @@ TEST_F(SimHostTest, ReadErrorFailsOnceAndTheFileEnds) {
   EXPECT_EQ(file->readLine(), std::nullopt);
 }
 
-TEST_F(SimHostTest, EnvironmentFollowsGetEnvironmentVariableA) {
+TEST_F(SimHostTest, EnvironmentFollowsGetEnvironmentVariable) {
   host_.setEnvironment(u"TEMP", u"C:\\Temp");
   host_.setEnvironment(u"Empty", u"");
   host_.setEnvironment(u"Long", Text(4096, u'x'));
-  std::array<char, 4096> buffer;
-  buffer.fill(' ');
-  EXPECT_EQ(host_.getEnvironmentVariableA("temp", buffer.data(), 4096), 7u);
-  EXPECT_STREQ(buffer.data(), "C:\\Temp");
-  EXPECT_EQ(host_.getEnvironmentVariableA("Temp", buffer.data(), 8), 7u) << "fits with its terminator";
-  buffer.fill(' ');
-  EXPECT_EQ(host_.getEnvironmentVariableA("Temp", buffer.data(), 7), 8u) << "one short: the size needed";
-  EXPECT_EQ(host_.getEnvironmentVariableA("LONG", buffer.data(), 4096), 4097u);
-  EXPECT_EQ(std::string(buffer.data(), 4096), std::string(4096, ' ')) << "buffer left alone";
-  EXPECT_EQ(host_.getEnvironmentVariableA("Empty", buffer.data(), 4096), 0u);
-  EXPECT_EQ(buffer[0], '\0');
-  EXPECT_EQ(host_.getEnvironmentVariableA("SERVICEPACKDIR", buffer.data(), 4096), 0u);
+  std::array<char16_t, 4096> buffer;
+  buffer.fill(u' ');
+  EXPECT_EQ(host_.getEnvironmentVariable(u"temp", buffer.data(), 4096), 7u);
+  EXPECT_EQ(Text(buffer.data()), u"C:\\Temp");
+  EXPECT_EQ(host_.getEnvironmentVariable(u"Temp", buffer.data(), 8), 7u) << "fits with its terminator";
+  buffer.fill(u' ');
+  EXPECT_EQ(host_.getEnvironmentVariable(u"Temp", buffer.data(), 7), 8u) << "one short: the size needed";
+  EXPECT_EQ(host_.getEnvironmentVariable(u"LONG", buffer.data(), 4096), 4097u);
+  EXPECT_EQ(Text(buffer.data(), 4096), Text(4096, u' ')) << "buffer left alone";
+  EXPECT_EQ(host_.getEnvironmentVariable(u"Empty", buffer.data(), 4096), 0u);
+  EXPECT_EQ(buffer[0], u'\0');
+  EXPECT_EQ(host_.getEnvironmentVariable(u"SERVICEPACKDIR", buffer.data(), 4096), 0u);
   host_.unsetEnvironment(u"temp");
-  EXPECT_EQ(host_.getEnvironmentVariableA("TEMP", buffer.data(), 4096), 0u);
+  EXPECT_EQ(host_.getEnvironmentVariable(u"TEMP", buffer.data(), 4096), 0u);
 }
 
 TEST_F(SimHostTest, ProfileStringsComeFromMappedAndDrivePaths) {
   writeFile(drive("c/ServicePacks/InstallSP.ini"), "[ServicePack]\r\nSPIndex=SP3\r\n");
   writeFile(project("Parameter/Program.ini"), "[Project]\r\nVersion=3.1\r\n");
-  const std::string blanks(255, ' ');
-  std::array<char, 255> buffer{};
-  const auto lookUp = [&](const char* section, const char* key, const std::string& file) {
-    buffer.fill('#');
-    const uint32_t count = host_.getPrivateProfileStringA(section, key, blanks, buffer.data(), 255, file);
-    return std::string(buffer.data(), count) + (buffer[count] == '\0' ? "" : "<unterminated>");
+  const Text blanks(255, u' ');
+  std::array<char16_t, 255> buffer{};
+  const auto lookUp = [&](const Text& section, const Text& key, const Text& file) {
+    buffer.fill(u'#');
+    const uint32_t count = host_.getPrivateProfileString(section, key, blanks, buffer.data(), 255, file);
+    return Text(buffer.data(), count) + (buffer[count] == u'\0' ? u"" : u"<unterminated>");
   };
-  EXPECT_EQ(lookUp("ServicePack", "SPIndex", "C:\\ServicePacks\\InstallSP.ini"), "SP3");
-  EXPECT_EQ(lookUp("Project", "Version", toAnsi(host_.createPathResolver()->map(u"parameter\\program.ini"))),
-            "3.1");
-  EXPECT_EQ(lookUp("Project", "Version", "C:\\Missing.ini"), "");
-  EXPECT_EQ(lookUp("Project", "Version", "C:\\ServicePacks"), "") << "a folder holds nothing";
+  EXPECT_EQ(lookUp(u"ServicePack", u"SPIndex", u"C:\\ServicePacks\\InstallSP.ini"), u"SP3");
+  EXPECT_EQ(lookUp(u"Project", u"Version", host_.createPathResolver()->map(u"parameter\\program.ini")),
+            u"3.1");
+  EXPECT_EQ(lookUp(u"Project", u"Version", u"C:\\Missing.ini"), u"");
+  EXPECT_EQ(lookUp(u"Project", u"Version", u"C:\\ServicePacks"), u"") << "a folder holds nothing";
   EXPECT_EQ(host_.journal().starting("ini ").front(),
             "ini C:\\ServicePacks\\InstallSP.ini [ServicePack] SPIndex = 3");
   EXPECT_EQ(host_.journal().starting("ini ").back(), "ini C:\\ServicePacks [Project] Version = 0");
