@@ -57,6 +57,11 @@ class Variant {
 
   // Raw access for hosts that store and show values.
   Bool16 rawBoolean() const;  // 13 unless the tag is Boolean
+  // The text without a copy; empty unless the tag is String.
+  TextView textView() const noexcept {
+    const Text* t = std::get_if<5>(&value_);
+    return t ? TextView(*t) : TextView();
+  }
 
   // Same tag and same value (objects by identity); the by-reference mark is ignored.
   friend bool operator==(const Variant& a, const Variant& b) { return a.value_ == b.value_; }

@@ -32,7 +32,6 @@ using namespace vestrano::sim;
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
-constexpr int64_t kTickMs = 500;
 const fs::path kSource = VESTRANO_SOURCE_DIR;
 
 constexpr std::string_view kHelp = R"(Usage: vestrano-sim [options]
@@ -309,7 +308,7 @@ int run(const Options& o) {
 
   for (int64_t i = 0; i < o.ticks; ++i) {
     reread();
-    runtime.advance(kTickMs);
+    runtime.tick();
   }
   const fs::path png = o.png.value_or("vestrano-" + std::to_string(width) + ".png");
   RenderOptions options;
