@@ -171,7 +171,8 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       }
       Fault fault;
       fault.kind = *kind;
-      fault.target = fromUtf8(args[1].text);
+      // The server's creation has no target of its own.
+      fault.target = *kind == FaultKind::CreateServer ? Text(u"*") : fromUtf8(args[1].text);
       size_t at = 2;
       if (takesMember(*kind)) fault.member = fromUtf8(args[at++].text);
       if (args.size() < at + 2) throw expected();
@@ -197,7 +198,7 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       if (!kind || args.size() != (takesMember(*kind) ? 3u : 2u)) throw expected();
       Fault fault;
       fault.kind = *kind;
-      fault.target = fromUtf8(args[1].text);
+      fault.target = *kind == FaultKind::CreateServer ? Text(u"*") : fromUtf8(args[1].text);
       if (takesMember(*kind)) fault.member = fromUtf8(args[2].text);
       step.fault = std::move(fault);
       break;
