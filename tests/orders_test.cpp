@@ -104,7 +104,8 @@ TEST_F(Orders, ShowSetsUpTheExitKeyThenRefreshesThenStartsTheTimer) {
   const sim::JournalEntry* bild = entry(from, Operation::Put, "Fußzeile", "TasteBild");
   ASSERT_NE(bild, nullptr);
   EXPECT_EQ(bild->dispId, footer::kTasteBild);
-  EXPECT_EQ(bild->argCount, 1);
+  ASSERT_EQ(bild->argCount, 1);
+  EXPECT_EQ(bild->args[0].type, ValueType::Byte);
   // The refresh runs inside the show, before the timer is on: its reads come before the switch.
   expectInOrder(
       from, {{Operation::Read, "Ch1.T_diagnose2<.mb_temp_ist>", ""}, {Operation::Put, "Timer", "Enabled"}});
@@ -120,6 +121,7 @@ TEST_F(Orders, KeyFourSendsItsColourAsA32BitValue) {
   EXPECT_EQ(colour->dispId, footer::kTasteFarbe);
   ASSERT_EQ(colour->argCount, 1);
   EXPECT_EQ(colour->args[0].whole, 4);
+  EXPECT_EQ(colour->args[0].type, ValueType::Byte) << "the key index is an unsigned 8-bit value";
 }
 
 TEST_F(Orders, ARefreshReadsAllFiveStatesBeforeDrawingAnyRowAndThePictureBeforeTheColour) {
@@ -132,7 +134,8 @@ TEST_F(Orders, ARefreshReadsAllFiveStatesBeforeDrawingAnyRowAndThePictureBeforeT
   std::vector<std::string> sequence;
   for (const sim::JournalEntry* e : entries) {
     if (e->op == Operation::Read) sequence.push_back("read " + std::string(e->view(e->object)));
-    if (e->op == Operation::Put && e->view(e->object) != "Timer" && e->view(e->object) != "Fußzeile")
+    if ((e->op == Operation::Put || e->op == Operation::PutRef) && e->view(e->object) != "Timer" &&
+        e->view(e->object) != "Fußzeile")
       sequence.push_back(e->render());
   }
   EXPECT_EQ(sequence, (std::vector<std::string>{
@@ -142,18 +145,18 @@ TEST_F(Orders, ARefreshReadsAllFiveStatesBeforeDrawingAnyRowAndThePictureBeforeT
                           "read Ch1.T_diagnose2<.mb_volt_ist>",
                           "read Ch1.T_diagnose2<.mb_batt_ist>",
                           "read Ch1.T_diagnose2<.mb_schalt_ist>",
-                          "put FreigabePic(0).Picture = <Picture>",
+                          "putref FreigabePic(0).Picture = <Picture>",
                           "put DiagnosePic(0).BackColor = 12632256",
-                          "put FreigabePic(1).Picture = <Picture>",
+                          "putref FreigabePic(1).Picture = <Picture>",
                           "put DiagnosePic(1).BackColor = 12632256",
-                          "put FreigabePic(2).Picture = <Picture>",
+                          "putref FreigabePic(2).Picture = <Picture>",
                           "put DiagnosePic(2).BackColor = 65535",
-                          "put FreigabePic(3).Picture = <Picture>",
+                          "putref FreigabePic(3).Picture = <Picture>",
                           "put DiagnosePic(3).BackColor = 12632256",
-                          "put FreigabePic(4).Picture = <Picture>",
+                          "putref FreigabePic(4).Picture = <Picture>",
                           "put DiagnosePic(4).BackColor = 12632256",
                           "read Ch1.T_diagnose<.mb_accu_capacity>",
-                          "put FreigabePic(5).Picture = <Picture>",
+                          "putref FreigabePic(5).Picture = <Picture>",
                           "put FreigabePic(5).Visible = True",
                           "put Batterie(5).Visible = True",
                           "put BatterieSym(5).Visible = True",
@@ -188,7 +191,7 @@ TEST_F(Orders, TheSetUpLoadsTheSymbolsInRowOrderAndPassesTheLayoutModeByReferenc
   EXPECT_EQ(variable->value.type, ValueType::Text);
   EXPECT_EQ(variable->dispId, visiwin::kVariable);
   // The symbols are centred after their pictures are set.
-  expectInOrder(from, {{Operation::Put, "DiagnoseSym(4)", "Picture"},
+  expectInOrder(from, {{Operation::PutRef, "DiagnoseSym(4)", "Picture"},
                        {Operation::Put, "DiagnoseSym(0)", "Left"},
                        {Operation::Put, "BatterieSym(5)", "Left"},
                        {Operation::Put, "Batterie(5)", "LayoutMode"},

@@ -249,6 +249,7 @@ TEST_F(OutsideFailures, AChangedRowGoesOnPastEachFailingOperation) {
     const size_t quiet = mark();
     runtime_.tick();
     EXPECT_TRUE(lines(quiet, sim::Operation::Put, {"FreigabePic(2)", "DiagnosePic(2)"}).empty());
+    EXPECT_TRUE(lines(quiet, sim::Operation::PutRef, {"FreigabePic(2)"}).empty());
   }
 }
 

@@ -167,11 +167,8 @@ Variant convertTo(ValueType type, const Variant& value) {
       return Variant::integer(value.toInteger());
     case ValueType::Long:
       return Variant::longInt(value.toLong());
-    case ValueType::Byte: {
-      const int16_t v = roundToInteger(value.toDouble());
-      if (v < 0 || v > 255) throw Failure::of(err::kOverflow);
-      return Variant::integer(v);
-    }
+    case ValueType::Byte:
+      return Variant::byte(value.toByte());
     case ValueType::Single:
       return Variant::single(value.toSingle());
     case ValueType::Double:
@@ -186,6 +183,8 @@ Variant convertTo(ValueType type, const Variant& value) {
       throw Failure::of(err::kTypeMismatch);
   }
 }
+
+bool holdsObject(Member member) { return member == Member::Picture; }
 
 // --- SimObject ---
 
@@ -210,7 +209,12 @@ Variant SimObject::get(DispId id, const Args& index) {
 
 void SimObject::put(DispId id, const Variant& value, const Args& index) {
   const MemberInfo* m = find(id);
-  putMember(m, m ? memberName(m->member) : TextView(), id, value, index);
+  putMember(m, m ? memberName(m->member) : TextView(), id, value, index, false);
+}
+
+void SimObject::putRef(DispId id, const Variant& value, const Args& index) {
+  const MemberInfo* m = find(id);
+  putMember(m, m ? memberName(m->member) : TextView(), id, value, index, true);
 }
 
 Variant SimObject::get(TextView name, const Args& index) {
@@ -220,7 +224,12 @@ Variant SimObject::get(TextView name, const Args& index) {
 
 void SimObject::put(TextView name, const Variant& value, const Args& index) {
   const MemberInfo* m = find(name);
-  putMember(m, m ? memberName(m->member) : name, std::nullopt, value, index);
+  putMember(m, m ? memberName(m->member) : name, std::nullopt, value, index, false);
+}
+
+void SimObject::putRef(TextView name, const Variant& value, const Args& index) {
+  const MemberInfo* m = find(name);
+  putMember(m, m ? memberName(m->member) : name, std::nullopt, value, index, true);
 }
 
 namespace {
@@ -275,20 +284,22 @@ Variant SimObject::getMember(const MemberInfo* member, TextView name, std::optio
 }
 
 void SimObject::putMember(const MemberInfo* member, TextView name, std::optional<DispId> id,
-                          const Variant& value, const Args& index) {
+                          const Variant& value, const Args& index, bool byReference) {
   if (member && !id) id = member->id;
+  const Operation op = byReference ? Operation::PutRef : Operation::Put;
   Variant converted;
   try {
     if (member) meetFaults(FaultKind::Put, name, id);
     check(member, kPut, index);
+    if (byReference && !holdsObject(member->member)) throwNoSuchMember();
     converted = convertTo(memberType(member->member), value);
     validate(member->member, converted);
   } catch (const Failure& f) {
-    journal(Operation::Put, name, id, index).value(value).failed(f.number());
+    journal(op, name, id, index).value(value).failed(f.number());
     throw;
   }
   // Journaled before it takes effect: whatever the assignment sets off follows its line.
-  journal(Operation::Put, name, id, index).value(value);
+  journal(op, name, id, index).value(value);
   store(member->member, converted, index);
 }
 

@@ -74,6 +74,9 @@ ValueType memberType(Member member);
 // Objects are pictures or Nothing; a Byte is what an unsigned 8-bit index takes.
 Variant convertTo(ValueType type, const Variant& value);
 
+// A member that takes reference assignment (putRef) besides assignment by value.
+bool holdsObject(Member member);
+
 // What a Picture member accepts: a Picture or an empty reference (Nothing); else 13.
 Variant pictureValue(const Variant& value);
 
@@ -98,6 +101,9 @@ class SimObject : public Object {
   void put(DispId id, const Variant& value, const Args& index = {}) override;
   Variant get(TextView name, const Args& index = {}) override;
   void put(TextView name, const Variant& value, const Args& index = {}) override;
+  // Reference assignment, journaled as "putref"; only members that hold an object take it.
+  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
+  void putRef(TextView name, const Variant& value, const Args& index = {}) override;
 
   // How the journal names the object, e.g. "DiagnosePic(0)" or "VersionInd.Font".
   virtual std::string label() const = 0;
@@ -121,7 +127,7 @@ class SimObject : public Object {
   const MemberInfo* find(TextView name) const;
   Variant getMember(const MemberInfo* member, TextView name, std::optional<DispId> id, const Args& index);
   void putMember(const MemberInfo* member, TextView name, std::optional<DispId> id, const Variant& value,
-                 const Args& index);
+                 const Args& index, bool byReference);
   EntryWriter journal(Operation op, TextView name, std::optional<DispId> id, const Args& index) const;
   void meetFaults(FaultKind kind, TextView name, std::optional<DispId> id) const;
 };
@@ -271,7 +277,8 @@ class TimerControl : public SimControl {
 struct FooterKey {
   std::optional<Bool16> freigabe;
   std::optional<int32_t> farbe;
-  std::optional<Text> bild;  // project-relative picture name; the footer loads it itself
+  std::optional<Text> bild;          // project-relative picture name; the footer loads it itself
+  std::optional<VarType> indexType;  // the tag the key number last arrived with
 };
 
 class FooterControl : public SimControl {

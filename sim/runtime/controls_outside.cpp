@@ -9,9 +9,8 @@ namespace vestrano::sim {
 namespace {
 
 // Keys are numbered by an unsigned 8-bit value, as the footer declares its index.
-uint8_t keyOf(const Args& index) {
-  return static_cast<uint8_t>(convertTo(ValueType::Byte, index.at(0)).toInteger());
-}
+// Another numeric type is converted, as a typed interface does; FooterKey records the tag it came with.
+uint8_t keyOf(const Args& index) { return index.at(0).toByte(); }
 
 // The host's choice: the whole record, or the outside controls' own bound.
 template <class T>
@@ -40,6 +39,7 @@ void FooterControl::store(Member member, const Variant& v, const Args& index) {
     history_.push({key, member, v});
     return key;
   };
+  if (!index.empty()) keys_[keyOf(index)].indexType = index[0].type();
   switch (member) {
     case Member::TasteFreigabe:
       keys_[remember(keyOf(index))].freigabe = v.rawBoolean();

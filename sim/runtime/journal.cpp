@@ -10,13 +10,13 @@ namespace vestrano::sim {
 
 namespace {
 
-constexpr std::string_view kTypeCodes[] = {"",   "EMPTY", "NULL", "I2",   "I4",      "UI1",
-                                           "R4", "R8",    "BSTR", "BOOL", "DISPATCH"};
-static_assert(std::size(kTypeCodes) == static_cast<size_t>(ValueType::Object) + 1);
+constexpr std::string_view kTypeCodes[] = {"",   "EMPTY", "NULL", "I2",   "I4",       "UI1",
+                                           "R4", "R8",    "BSTR", "BOOL", "DISPATCH", "OTHER"};
+static_assert(std::size(kTypeCodes) == static_cast<size_t>(ValueType::Unknown) + 1);
 
 constexpr std::string_view kOperationNames[] = {
-    "event", "marker", "read",   "write", "get",      "put", "call", "create",     "report", "CloseMe",
-    "map",   "load",   "exists", "open",  "readline", "ini", "env",  "messagebox", "error",
+    "event",   "marker", "read", "write",  "get",  "put",      "putref", "call", "create",     "report",
+    "CloseMe", "map",    "load", "exists", "open", "readline", "ini",    "env",  "messagebox", "error",
 };
 static_assert(std::size(kOperationNames) == static_cast<size_t>(Operation::Error) + 1);
 
@@ -119,6 +119,8 @@ std::string shown(const JournalEntry& e, const JournalValue& v) {
       return v.whole == kTrue ? "True" : v.whole == kFalse ? "False" : "Boolean(" + decimalOf(v.whole) + ")";
     case ValueType::Object:
       return v.text.size == 0 ? "Nothing" : "<" + text + ">";
+    case ValueType::Unknown:
+      return "<other>";
   }
   return {};
 }
@@ -224,6 +226,18 @@ void EntryWriter::set(JournalValue& out, const Variant& v) noexcept {
       case VarType::Boolean:
         out.type = ValueType::Boolean;
         out.whole = v.rawBoolean();
+        break;
+      case VarType::Byte:
+        out.type = ValueType::Byte;
+        out.whole = v.toByte();
+        break;
+      case VarType::Null:
+        out.type = ValueType::Null;
+        break;
+      case VarType::Error:
+      case VarType::Array:
+      case VarType::Unknown:
+        out.type = ValueType::Unknown;
         break;
       case VarType::Object: {
         out.type = ValueType::Object;
@@ -352,7 +366,9 @@ std::string JournalEntry::render() const {
     case Operation::Get:
       return "get " + obj + "." + mem + argList(0, argCount) + (failed ? fail : " = " + val);
     case Operation::Put:
-      return "put " + obj + "." + mem + argList(0, argCount) + " = " + val + fail;
+    case Operation::PutRef:
+      return std::string(operationName(op)) + " " + obj + "." + mem + argList(0, argCount) + " = " + val +
+             fail;
     case Operation::Call:
       return "call " + obj + "." + mem + argList(0, argCount) + fail;
     case Operation::Create:

@@ -34,6 +34,7 @@ enum class ValueType : uint8_t {
   Text,
   Boolean,
   Object,
+  Unknown,  // an error value, an array, a type the runtime does not know
 };
 
 // "I2", "I4", "UI1", "R4", "R8", "BSTR", "BOOL", "DISPATCH", "EMPTY", "NULL", "" for None.
@@ -46,6 +47,7 @@ enum class Operation : uint8_t {
   Write,
   Get,  // a member of a control or object
   Put,
+  PutRef,  // reference assignment of an object
   Call,
   Create,  // the error-message server
   Report,  // its ErrMessage
@@ -120,6 +122,11 @@ class EntryWriter {
   EntryWriter& text(TextView t) noexcept;                  // a text value that is no Variant
   EntryWriter& text(std::string_view utf8) noexcept;
   EntryWriter& failed(int32_t number) noexcept;
+  // The value was handed over by reference, as a parameter declared so takes it.
+  EntryWriter& byReference() noexcept {
+    entry_->value.byRef = true;
+    return *this;
+  }
 
   JournalEntry& entry() noexcept { return *entry_; }
 

@@ -246,8 +246,21 @@ std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
   }
 }
 
-uint32_t SimHost::getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) {
-  const Text wanted = fromAnsi(name);
+namespace {
+
+// What survives the simulated panel's code page, Windows-1252.
+Text throughAnsi(TextView text) { return fromAnsi(toAnsi(text)); }
+
+// Copies count units of value and a terminator; the caller has checked that they fit.
+void copyText(TextView value, char16_t* buffer) {
+  std::copy(value.begin(), value.end(), buffer);
+  buffer[value.size()] = u'\0';
+}
+
+}  // namespace
+
+uint32_t SimHost::getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) {
+  const Text wanted = throughAnsi(name);
   if (auto failure = faults_.strike(FaultKind::Environment, wanted, kRuntimeSource)) {
     journal_.add(Operation::Environment).object(wanted).failed(failure->number());
     throw *failure;
@@ -255,13 +268,12 @@ uint32_t SimHost::getEnvironmentVariableA(const std::string& name, char* buffer,
   const auto it = environment_.find(toUpper(wanted));
   uint32_t result = 0;
   if (it != environment_.end()) {
-    const std::string value = toAnsi(it->second);
+    const Text value = throughAnsi(it->second);
     const auto length = static_cast<uint32_t>(value.size());
     if (length >= size || buffer == nullptr) {
       result = length + 1;
     } else {
-      std::memcpy(buffer, value.data(), length);
-      buffer[length] = '\0';
+      copyText(value, buffer);
       result = length;
     }
   }
@@ -269,14 +281,13 @@ uint32_t SimHost::getEnvironmentVariableA(const std::string& name, char* buffer,
   return result;
 }
 
-uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                           const std::string& defaultValue, char* buffer, uint32_t size,
-                                           const std::string& file) {
-  const Text fileName = fromAnsi(file);
+uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                          char16_t* buffer, uint32_t size, const Text& file) {
+  const Text fileName = throughAnsi(file);
   const auto journal = [&] {
     return journal_.add(Operation::Ini)
         .object(fileName)
-        .member("[" + toUtf8(fromAnsi(section)) + "] " + toUtf8(fromAnsi(key)));
+        .member("[" + toUtf8(throughAnsi(section)) + "] " + toUtf8(throughAnsi(key)));
   };
   if (auto failure = faults_.strike(FaultKind::Ini, fileName, kRuntimeSource)) {
     journal().failed(failure->number());
@@ -289,7 +300,11 @@ uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std
     // A file that cannot be read holds nothing, as for the Windows function.
     text.clear();
   }
-  const uint32_t count = lookupProfileString(text, section, key, defaultValue, buffer, size);
+  // Windows-1252 is one byte per unit, so the byte count is the unit count.
+  std::string ansi(size, '\0');
+  const uint32_t count = lookupProfileString(text, toAnsi(section), toAnsi(key), toAnsi(defaultValue),
+                                             buffer ? ansi.data() : nullptr, size);
+  if (buffer != nullptr && size > 0) copyText(fromAnsi(std::string_view(ansi.data(), count)), buffer);
   journal().whole(ValueType::Long, count);
   return count;
 }
