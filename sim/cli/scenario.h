@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "page/vestrano.h"
 #include "platform/variant.h"
+#include "sim/runtime/faults.h"
 #include "sim/runtime/runtime.h"
 
 namespace vestrano::sim {
@@ -39,6 +41,8 @@ enum class Command : uint8_t {
   Snapshot,
   Dump,
   Echo,
+  Lift,
+  Record,
 };
 
 struct Step {
@@ -50,6 +54,7 @@ struct Step {
   std::string text;     // file name, or what echo prints
   int64_t number = 0;   // count, milliseconds, key, page, width, failure number
   float width = 0, height = 0;
+  std::optional<Fault> fault;  // fail KIND ...: the fault; lift KIND ...: what to lift
 };
 
 struct Scenario {
