@@ -5,6 +5,7 @@
 
 #include "allocations.h"
 #include "running.h"
+#include "sim/render/font.h"
 #include "sim/render/render.h"
 
 namespace vestrano::bench {
@@ -13,8 +14,12 @@ namespace {
 void Frame1280(benchmark::State& state) {
   Running r;
   r.tick();
+  sim::Font font;
+  sim::RenderOptions options;
+  options.font = &font;
+  benchmark::DoNotOptimize(sim::renderScreen(r.runtime, 1280, 1024, options));
   AllocationCounter counter;
-  for (auto _ : state) benchmark::DoNotOptimize(sim::renderScreen(r.runtime, 1280, 1024));
+  for (auto _ : state) benchmark::DoNotOptimize(sim::renderScreen(r.runtime, 1280, 1024, options));
   counter.report(state);
 }
 BENCHMARK(Frame1280)->Unit(benchmark::kMillisecond);

@@ -63,15 +63,22 @@ size_t Canvas::index(int32_t x, int32_t y) const {
   return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
 }
 
-void Canvas::blend(int32_t x, int32_t y, uint32_t argb) {
-  uint32_t& p = pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
-  p = over(p, argb);
+uint32_t* Canvas::row(int32_t y) noexcept {
+  return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
 }
 
 void Canvas::fillRect(const Rect& rect, uint32_t argb) {
   const Rect r = rect.intersect(bounds());
-  for (int32_t y = r.top; y < r.bottom(); ++y)
-    for (int32_t x = r.left; x < r.right(); ++x) blend(x, y, argb);
+  const uint32_t alpha = channel(argb, 24);
+  if (r.empty() || alpha == 0) return;
+  for (int32_t y = r.top; y < r.bottom(); ++y) {
+    uint32_t* p = row(y) + r.left;
+    if (alpha == 255) {
+      std::fill_n(p, r.width, argb);
+    } else {
+      for (int32_t x = 0; x < r.width; ++x) p[x] = over(p[x], argb);
+    }
+  }
 }
 
 void Canvas::strokeRect(const Rect& rect, uint32_t argb, int32_t thickness) {
@@ -91,47 +98,107 @@ void Canvas::blit(std::span<const uint32_t> pixels, int32_t width, int32_t heigh
   if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
     throw std::invalid_argument("picture of " + std::to_string(width) + " x " + std::to_string(height) +
                                 " with only " + std::to_string(pixels.size()) + " pixels");
-  Rect r = Rect{x, y, width, height}.intersect(bounds());
-  if (clip) r = r.intersect(*clip);
+  blitRows(pixels, width, x, y, Rect{x, y, width, height}.intersect(clip.value_or(bounds())), false);
+}
+
+void Canvas::blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r,
+                      bool opaque) {
+  r = r.intersect(bounds());
+  if (r.empty()) return;
   for (int32_t py = r.top; py < r.bottom(); ++py) {
-    const size_t row = static_cast<size_t>(py - y) * static_cast<size_t>(width);
-    for (int32_t px = r.left; px < r.right(); ++px) blend(px, py, pixels[row + static_cast<size_t>(px - x)]);
+    const uint32_t* src = pixels.data() + static_cast<size_t>(py - y) * static_cast<size_t>(width) +
+                          static_cast<size_t>(r.left - x);
+    uint32_t* dst = row(py) + r.left;
+    if (opaque) {
+      std::copy(src, src + r.width, dst);
+      continue;
+    }
+    // Runs of opaque pixels are copied as they are, transparent ones skipped, the rest blended.
+    for (int32_t i = 0; i < r.width;) {
+      const uint32_t alpha = src[i] >> 24;
+      int32_t end = i + 1;
+      if (alpha == 255) {
+        while (end < r.width && src[end] >> 24 == 255) ++end;
+        std::copy(src + i, src + end, dst + i);
+      } else if (alpha == 0) {
+        while (end < r.width && src[end] >> 24 == 0) ++end;
+      } else {
+        dst[i] = over(dst[i], src[i]);
+      }
+      i = end;
+    }
   }
 }
 
 void Canvas::blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip) {
-  blit(picture.pixels(), picture.widthPixels(), picture.heightPixels(), x, y, clip);
+  const int32_t width = picture.widthPixels(), height = picture.heightPixels();
+  if (width <= 0 || height <= 0) return;
+  if (picture.pixels().size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+    throw std::invalid_argument("picture " + picture.name() + " with too few pixels");
+  blitRows(picture.pixels(), width, x, y, Rect{x, y, width, height}.intersect(clip.value_or(bounds())),
+           picture.opaque());
 }
 
 void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,
-                      Align align) {
-  const Rect area = box.intersect(bounds());
-  if (area.empty() || utf8.empty()) return;
+                      Align align, std::optional<Rect> clip) {
+  Rect area = box.intersect(bounds());
+  if (clip) area = area.intersect(*clip);
+  const uint32_t alpha = channel(argb, 24);
+  if (area.empty() || utf8.empty() || alpha == 0) return;
   const std::u32string text = decodeUtf8(utf8);
   const Font::Metrics m = font.metrics(points);
+  // Placed relative to the box, so that clipping never moves the text.
   const int32_t lineWidth = font.textWidth(text, points);
-  int32_t x = box.left;
-  if (align == Align::Centre) x += (box.width - lineWidth) / 2;
-  if (align == Align::Right) x += box.width - lineWidth;
+  int32_t x = 0;
+  if (align == Align::Centre) x = (box.width - lineWidth) / 2;
+  if (align == Align::Right) x = box.width - lineWidth;
   const int32_t baseline = box.top + (box.height - (m.ascender + m.descender)) / 2 + m.ascender;
 
-  const uint32_t alpha = channel(argb, 24);
+  // Where glyphs overlap, their coverage is combined first and the line is laid over the canvas
+  // once, as one layer of the text's colour: the mask holds the layer's alpha over area.
+  std::vector<uint8_t>& mask = font.mask();
+  const auto stride = static_cast<size_t>(area.width);
+  if (mask.size() < stride * static_cast<size_t>(area.height))
+    mask.resize(stride * static_cast<size_t>(area.height));
+  Rect inked{area.right(), area.bottom(), 0, 0};
+  int32_t inkRight = area.left, inkBottom = area.top;
   int32_t pen = x * 64;
   uint32_t previous = 0;
   for (char32_t c : text) {
     const Glyph& g = font.glyph(c, points);
     pen += font.kerning(previous, g.index, points);
     previous = g.index;
-    const int32_t gx = (pen + 32) / 64 + g.left;
+    const int32_t gx = box.left + (pen + 32) / 64 + g.left;
     const int32_t gy = baseline - g.top;
+    pen += g.advance;
     const Rect glyphArea = Rect{gx, gy, g.width, g.rows}.intersect(area);
+    if (glyphArea.empty()) continue;
+    inked.left = std::min(inked.left, glyphArea.left);
+    inked.top = std::min(inked.top, glyphArea.top);
+    inkRight = std::max(inkRight, glyphArea.right());
+    inkBottom = std::max(inkBottom, glyphArea.bottom());
     for (int32_t py = glyphArea.top; py < glyphArea.bottom(); ++py) {
-      for (int32_t px = glyphArea.left; px < glyphArea.right(); ++px) {
-        const uint32_t cover = g.coverage[static_cast<size_t>((py - gy) * g.width + (px - gx))];
-        if (cover != 0) blend(px, py, withAlpha(argb, (cover * alpha + 127) / 255));
+      const uint8_t* cover =
+          g.coverage.data() + static_cast<size_t>((py - gy) * g.width + (glyphArea.left - gx));
+      uint8_t* layer = mask.data() + static_cast<size_t>(py - area.top) * stride +
+                       static_cast<size_t>(glyphArea.left - area.left);
+      for (int32_t i = 0; i < glyphArea.width; ++i) {
+        const uint32_t a = (cover[i] * alpha + 127) / 255;
+        if (a == 0) continue;
+        // Source-over of two layers of one colour: only the alpha changes.
+        layer[i] = static_cast<uint8_t>(a == 255 ? 255 : (a * 255 + layer[i] * (255 - a) + 127) / 255);
       }
     }
-    pen += g.advance;
+  }
+  for (int32_t py = inked.top; py < inkBottom; ++py) {
+    uint8_t* layer = mask.data() + static_cast<size_t>(py - area.top) * stride +
+                     static_cast<size_t>(inked.left - area.left);
+    uint32_t* dst = row(py) + inked.left;
+    for (int32_t i = 0; i < inkRight - inked.left; ++i) {
+      if (layer[i] == 0) continue;
+      dst[i] = over(dst[i], withAlpha(argb, layer[i]));
+      layer[i] = 0;  // the mask is left clear for the next line
+    }
   }
 }
 
