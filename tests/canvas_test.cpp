@@ -314,6 +314,33 @@ TEST_F(Png, TranslucentPixelsSurviveTheRoundTrip) {
   EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
 }
 
+// A screen-sized opaque canvas is written as RGB in strips compressed apart; every filter gives
+// the same pixels back, a translucent pixel makes it RGBA.
+TEST_F(Png, OpaqueScreensAreRgbAndEveryFilterRoundTrips) {
+  Canvas canvas(301, 700, 0);
+  std::mt19937 random(3);
+  for (int32_t y = 0; y < canvas.height(); ++y)
+    for (int32_t x = 0; x < canvas.width(); x += 7)
+      canvas.fillRect({x, y, 7, 1}, 0xFF000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x30201) |
+                                        (random() % 5 == 0 ? random() & 0xFFFFFFu : 0u));
+  for (const PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
+    SCOPED_TRACE(static_cast<int>(filter));
+    const std::string png = canvas.encodePng({filter, 1, 0});
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 2) << "colour type";
+    const auto file = dir_ / "screen.png";
+    std::ofstream(file, std::ios::binary) << png;
+    EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
+  }
+  Canvas translucent(5, 300, 0x80102030u);
+  translucent.fillRect({0, 0, 5, 299}, kRed);
+  const std::string png = translucent.encodePng();
+  EXPECT_EQ(png[25], 6) << "colour type";
+  const auto file = dir_ / "translucent.png";
+  std::ofstream(file, std::ios::binary) << png;
+  EXPECT_EQ(Canvas::loadPng(file).pixels(), translucent.pixels());
+}
+
 TEST_F(Png, ErrorsNameTheFile) {
   const Canvas canvas(2, 2);
   const auto missingDir = dir_ / "no-such-dir" / "out.png";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct Rect {
 
 enum class Align { Left, Centre, Right };
 
+// How a PNG is written: a PNG row filter used for every row, and zlib's level and strategy.
+enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2 };
+struct PngOptions {
+  PngFilter filter = PngFilter::Up;
+  int level = 1;
+  int strategy = 0;  // zlib's default; 3 is run lengths only
+};
+
 class Canvas {
  public:
   // Throws std::invalid_argument for a negative or absurd size.
@@ -59,6 +68,8 @@ class Canvas {
   void drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,
                 Align align = Align::Left, std::optional<Rect> clip = std::nullopt);
 
+  // A PNG of the canvas: RGB when every pixel is opaque, else RGBA. Throws std::runtime_error.
+  std::string encodePng(const PngOptions& options = {}) const;
   // Both throw std::runtime_error naming the file and what went wrong.
   void savePng(const std::filesystem::path& path) const;
   static Canvas loadPng(const std::filesystem::path& path);
