@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -213,21 +214,32 @@ std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
   }
 }
 
-uint32_t SimHost::getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) {
-  const auto it = environment_.find(toUpper(fromAnsi(name)));
+namespace {
+
+// What survives the simulated panel's code page, Windows-1252.
+Text throughAnsi(TextView text) { return fromAnsi(toAnsi(text)); }
+
+// Copies count units of value and a terminator; the caller has checked that they fit.
+void copyText(TextView value, char16_t* buffer) {
+  std::copy(value.begin(), value.end(), buffer);
+  buffer[value.size()] = u'\0';
+}
+
+}  // namespace
+
+uint32_t SimHost::getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) {
+  const auto it = environment_.find(toUpper(throughAnsi(name)));
   if (it == environment_.end()) return 0;
-  const std::string value = toAnsi(it->second);
+  const Text value = throughAnsi(it->second);
   const auto length = static_cast<uint32_t>(value.size());
   if (length >= size || buffer == nullptr) return length + 1;
-  std::memcpy(buffer, value.data(), length);
-  buffer[length] = '\0';
+  copyText(value, buffer);
   return length;
 }
 
-uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                           const std::string& defaultValue, char* buffer, uint32_t size,
-                                           const std::string& file) {
-  const Text fileName = fromAnsi(file);
+uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                          char16_t* buffer, uint32_t size, const Text& file) {
+  const Text fileName = throughAnsi(file);
   std::string text;
   try {
     text = readWholeFile(localPath(fileName), kMaxIniBytes, err::kPathAccess);
@@ -235,9 +247,13 @@ uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std
     // A file that cannot be read holds nothing, as for the Windows function.
     text.clear();
   }
-  const uint32_t count = lookupProfileString(text, section, key, defaultValue, buffer, size);
-  journal_.add("ini " + toUtf8(fileName) + " [" + toUtf8(fromAnsi(section)) + "] " + toUtf8(fromAnsi(key)) +
-               " = " + std::to_string(count));
+  // Windows-1252 is one byte per unit, so the byte count is the unit count.
+  std::string ansi(size, '\0');
+  const uint32_t count = lookupProfileString(text, toAnsi(section), toAnsi(key), toAnsi(defaultValue),
+                                             buffer ? ansi.data() : nullptr, size);
+  if (buffer != nullptr && size > 0) copyText(fromAnsi(std::string_view(ansi.data(), count)), buffer);
+  journal_.add("ini " + toUtf8(fileName) + " [" + toUtf8(throughAnsi(section)) + "] " +
+               toUtf8(throughAnsi(key)) + " = " + std::to_string(count));
   return count;
 }
 
