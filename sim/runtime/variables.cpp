@@ -12,14 +12,23 @@ constexpr TextView kSource = u"VariableAccess";
 
 }  // namespace
 
+std::map<Text, Variant>::iterator VariableStore::find(const Text& name) {
+  const auto it = index_.find(TextView(name));
+  return it == index_.end() ? values_.end() : it->second;
+}
+
 void VariableStore::set(const Text& name, Variant value) {
   failures_.erase(name);
-  values_.insert_or_assign(name, value.deref());
+  const auto it = values_.insert_or_assign(name, value.deref()).first;
+  index_.insert_or_assign(TextView(it->first), it);
 }
 
 void VariableStore::remove(const Text& name) {
   failures_.erase(name);
-  values_.erase(name);
+  if (const auto it = find(name); it != values_.end()) {
+    index_.erase(TextView(it->first));
+    values_.erase(it);
+  }
 }
 
 void VariableStore::fail(const Text& name, int32_t number, Text description) {
@@ -28,11 +37,11 @@ void VariableStore::fail(const Text& name, int32_t number, Text description) {
 
 Variant VariableStore::read(const Text& name) {
   const std::string shown = toUtf8(name);
-  if (const auto f = failures_.find(name); f != failures_.end()) {
+  if (const auto f = failures_.empty() ? failures_.end() : failures_.find(name); f != failures_.end()) {
     journal_.add("read " + shown + " failed " + std::to_string(f->second.number()));
     throw f->second;
   }
-  const auto it = values_.find(name);
+  const auto it = find(name);
   if (it == values_.end()) {
     journal_.add("read " + shown + " failed " + std::to_string(kVariableNotFound));
     throw Failure(kVariableNotFound, u"Variable '" + name + u"' not found", Text(kSource));
@@ -45,7 +54,8 @@ int16_t VariableStore::write(const Text& name, const Variant& value) {
   Variant stored = value.deref();
   journal_.add("write " + toUtf8(name) + " = " + describe(stored));
   writes_.emplace_back(name, stored);
-  values_.insert_or_assign(name, std::move(stored));
+  const auto it = values_.insert_or_assign(name, std::move(stored)).first;
+  index_.insert_or_assign(TextView(it->first), it);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // The simulated runtime's process variables, with failure injection.
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/failure.h"
@@ -13,6 +14,8 @@ namespace vestrano::sim {
 class VariableStore {
  public:
   explicit VariableStore(Journal& journal) : journal_(journal) {}
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
 
   void set(const Text& name, Variant value);
   void remove(const Text& name);
@@ -32,7 +35,12 @@ class VariableStore {
 
  private:
   Journal& journal_;
+  std::map<Text, Variant>::iterator find(const Text& name);
+
   std::map<Text, Variant> values_;
+  // The same entries by hash: the names share long prefixes, which ordered lookups compare again
+  // and again. The views point at the map's own keys.
+  std::unordered_map<TextView, std::map<Text, Variant>::iterator> index_;
   std::map<Text, Failure> failures_;
   std::vector<std::pair<Text, Variant>> writes_;
 };
