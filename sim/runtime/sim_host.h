@@ -59,6 +59,11 @@ class SimHost : public Host {
   std::function<void(const Text&)> operatorHook;
 
   const std::vector<Report>& reports() const noexcept { return reports_; }
+  // Forgets the reports and message boxes recorded so far, for runs that check them as they go.
+  void forgetRecords() noexcept {
+    reports_.clear();
+    messageBoxes_.clear();
+  }
   int closeMeCount() const noexcept { return closeMes_; }
   int serversCreated() const noexcept { return serversCreated_; }
   // Servers created and not yet released by the library.
