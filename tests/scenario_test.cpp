@@ -91,6 +91,12 @@ TEST(ScenarioScript, ABadLineFailsWithFileLineAndWhatWasExpected) {
       {"click four", "expected click KEY (a key number)"},
       {"snapshot out.json", "expected snapshot FILE.png"},
       {"dump", "expected dump FILE.json"},
+      {"advance 9223372036854775807", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"advance 1000000000000001", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"tick 18446744073709551", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"tick 2000000000001", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"advance 99999999999999999999", "expected advance MS (not negative)"},
+      {std::string(5000, 'x'), "unknown command '" + std::string(60, 'x') + "...', expected one of"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -178,6 +184,10 @@ TEST_F(ScenarioRun, AStepThatCannotRunNamesItsLine) {
       {"values nowhere.ini\n", "s.txt:1: values file not found: nowhere.ini"},
       {"create\ndump " + (root_ / "no/such/dir/x.json").string() + "\n",
        "s.txt:2: cannot write " + (root_ / "no/such/dir/x.json").string()},
+      // The runtime is shared by the cases: this one takes its clock to the horizon.
+      {"tick 1000000000000\ntick 1000000000000\ntick\n",
+       "s.txt:3: the simulated clock runs to 1000000000000000 ms; advancing 500 ms from "
+       "t=1000000000000000 ms would take it beyond"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

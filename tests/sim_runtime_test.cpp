@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "fixture.h"
 #include "panel/ver1.h"
@@ -84,6 +85,39 @@ TEST_F(SimRuntimeTest, TheTimerTicksOncePerFullIntervalOfTheSimulatedClock) {
     EXPECT_EQ(runtime_.now(), start + c.advance);
     runtime_.terminate(page);
   }
+}
+
+TEST_F(SimRuntimeTest, TheClockRefusesToGoBackOrBeyondItsHorizonAndNeverWraps) {
+  const PageId page = runtime_.createPage();
+  runtime_.show(page);
+  struct Case {
+    int64_t advance;
+    bool moved;
+  };
+  const Case cases[] = {
+      {-1, false},
+      {std::numeric_limits<int64_t>::min(), false},
+      {std::numeric_limits<int64_t>::max(), false},
+      {sim::kClockHorizonMs + 1, false},
+      {0, true},
+      {1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.advance);
+    const int64_t start = runtime_.now();
+    const size_t mark = host_.journal().size();
+    EXPECT_EQ(runtime_.advance(c.advance), c.moved);
+    EXPECT_EQ(runtime_.now(), c.moved ? start + c.advance : start);
+    if (!c.moved) {
+      EXPECT_EQ(count("event Vestrano Timer_Timer", mark), 0u);
+    }
+  }
+  EXPECT_EQ(count("event Vestrano Timer_Timer"), 2u);
+  // Without a running timer the clock can be taken to its horizon at once, and no further.
+  runtime_.terminate(page);
+  EXPECT_TRUE(runtime_.advance(sim::kClockHorizonMs - runtime_.now()));
+  EXPECT_FALSE(runtime_.advance(1));
+  EXPECT_EQ(runtime_.now(), sim::kClockHorizonMs);
 }
 
 TEST_F(SimRuntimeTest, TicksOfSeveralPagesArriveInTimeOrder) {

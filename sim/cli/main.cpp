@@ -32,7 +32,6 @@ using namespace vestrano::sim;
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
-constexpr int64_t kTickMs = 500;
 const fs::path kSource = VESTRANO_SOURCE_DIR;
 
 constexpr std::string_view kHelp = R"(Usage: vestrano-sim [options]
@@ -265,7 +264,9 @@ int run(const Options& o) {
   for (const auto& [name, value] : o.environment) host.setEnvironment(fromUtf8(name), fromUtf8(value));
   applyValues(host.variables(), values);
   applyValues(host.variables(), overrides);
-  const TextTable texts = TextTable::load(host.localPath(u"Texts.ini"));
+  const fs::path textsFile = host.localPath(u"Texts.ini");
+  checkInputSize(textsFile, "text table");
+  const TextTable texts = TextTable::load(textsFile);
   SimRuntime runtime(host);
   const PageSettings pageSettings{o.serviceLevel};
 

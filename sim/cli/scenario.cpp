@@ -57,8 +57,6 @@ constexpr Syntax kSyntax[] = {
     {"echo", Command::Echo, "echo TEXT", 0, kAny},
 };
 
-constexpr int64_t kTickMs = 500;
-
 // Words separated by blanks; a text in double quotes may hold blanks, with \" and \\ escapes.
 std::vector<Word> split(std::string_view line, const std::string& file, int number) {
   std::vector<Word> words;
@@ -120,11 +118,17 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
   if (!syntax) {
     std::string known;
     for (const Syntax& s : kSyntax) known += (known.empty() ? "" : ", ") + std::string(s.name);
-    throw InputError(file, number, "unknown command '" + words.front().text + "', expected one of " + known);
+    throw InputError(file, number,
+                     "unknown command '" + excerpt(words.front().text) + "', expected one of " + known);
   }
   const std::vector<Word> args(words.begin() + 1, words.end());
   const auto expected = [&] { return InputError(file, number, "expected " + std::string(syntax->usage)); };
   if (args.size() < syntax->minWords || args.size() > syntax->maxWords) throw expected();
+  const auto beyondHorizon = [&] {
+    return InputError(file, number,
+                      "the simulated clock runs to " + std::to_string(kClockHorizonMs) +
+                          " ms; this step would take it beyond");
+  };
 
   Step step;
   step.command = syntax->command;
@@ -163,12 +167,12 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       break;
     case Command::Tick:
       step.number = 1;
-      if (!args.empty() && (!wholeNumber(args[0], step.number) || step.number < 0 ||
-                            step.number > std::numeric_limits<int64_t>::max() / kTickMs))
-        throw expected();
+      if (!args.empty() && (!wholeNumber(args[0], step.number) || step.number < 0)) throw expected();
+      if (step.number > kMaxTicks) throw beyondHorizon();
       break;
     case Command::Advance:
       if (!wholeNumber(args[0], step.number) || step.number < 0) throw expected();
+      if (step.number > kMaxAdvanceMs) throw beyondHorizon();
       break;
     case Command::Snapshot: {
       std::string lower = args[0].text;
@@ -289,11 +293,14 @@ class Runner {
         current_ = kNoPage;
         return {};
       case Command::Tick:
-        rt.advance(step.number * kTickMs);
+      case Command::Advance: {
+        const int64_t ms = step.command == Command::Tick ? step.number * kTickMs : step.number;
+        if (!rt.advance(ms))
+          throw std::runtime_error("the simulated clock runs to " + std::to_string(kClockHorizonMs) +
+                                   " ms; advancing " + std::to_string(ms) +
+                                   " ms from t=" + std::to_string(rt.now()) + " ms would take it beyond");
         return "t=" + std::to_string(rt.now()) + " ms";
-      case Command::Advance:
-        rt.advance(step.number);
-        return "t=" + std::to_string(rt.now()) + " ms";
+      }
       case Command::Click:
         rt.click(current(), static_cast<int16_t>(step.number));
         return {};

@@ -41,6 +41,11 @@ enum class Command : uint8_t {
   Echo,
 };
 
+inline constexpr int64_t kTickMs = 500;
+// One step moves the clock at most to its horizon from the start.
+inline constexpr int64_t kMaxAdvanceMs = kClockHorizonMs;
+inline constexpr int64_t kMaxTicks = kClockHorizonMs / kTickMs;
+
 struct Step {
   Command command{};
   int line = 0;

@@ -85,8 +85,9 @@ bool SimRuntime::click(PageId id, int16_t key) noexcept {
   return true;
 }
 
-void SimRuntime::advance(int64_t milliseconds) noexcept {
-  if (milliseconds <= 0) return;
+bool SimRuntime::advance(int64_t milliseconds) noexcept {
+  if (milliseconds < 0 || milliseconds > kClockHorizonMs - clock_.now) return false;
+  if (milliseconds == 0) return true;
   const int64_t until = clock_.now + milliseconds;
   for (;;) {
     // The earliest tick due by then; a handler may switch any timer, so look again after each.
@@ -111,6 +112,7 @@ void SimRuntime::advance(int64_t milliseconds) noexcept {
     next->control->Timer_Timer();
   }
   clock_.now = until;
+  return true;
 }
 
 std::vector<PageId> SimRuntime::pages() const {

@@ -16,7 +16,16 @@ namespace {
 
 // Far above any picture of the panels; refuses what would only cost memory.
 constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
-constexpr std::uintmax_t kMaxIniBytes = 16u << 20;
+// Settings files of a panel are a few KB.
+constexpr std::uintmax_t kMaxIniBytes = 4u << 20;
+
+constexpr std::uintmax_t kMaxTextFileBytes = 4u << 20;
+
+// A file beyond what its reader takes: a report that names it, never an empty file.
+Failure tooLarge(const Text& file, std::uintmax_t limit) {
+  return Failure(err::kPathAccess, u"File too large: '" + file + u"' is over " +
+                                       decimal(static_cast<int64_t>(limit >> 20)) + u" MB");
+}
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -171,7 +180,11 @@ bool SimHost::isOrdinaryFile(const Text& path) {
 
 std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
   try {
-    auto file = openAnsiTextFile(localPath(path));
+    const fs::path local = localPath(path);
+    std::error_code ec;
+    if (const auto size = fs::file_size(local, ec); !ec && size > kMaxTextFileBytes)
+      throw tooLarge(path, kMaxTextFileBytes);
+    auto file = openAnsiTextFile(local);
     journal_.add("open " + toUtf8(path));
     return file;
   } catch (const Failure& failure) {
@@ -195,9 +208,15 @@ uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std
                                            const std::string& defaultValue, char* buffer, uint32_t size,
                                            const std::string& file) {
   const Text fileName = fromAnsi(file);
+  const fs::path local = localPath(fileName);
+  std::error_code ec;
+  if (const auto bytes = fs::file_size(local, ec); !ec && bytes > kMaxIniBytes) {
+    journal_.add("ini " + toUtf8(fileName) + " failed " + std::to_string(err::kPathAccess));
+    throw tooLarge(fileName, kMaxIniBytes);
+  }
   std::string text;
   try {
-    text = readWholeFile(localPath(fileName), kMaxIniBytes, err::kPathAccess);
+    text = readWholeFile(local, kMaxIniBytes, err::kPathAccess);
   } catch (const Failure&) {
     // A file that cannot be read holds nothing, as for the Windows function.
     text.clear();
