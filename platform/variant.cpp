@@ -95,6 +95,14 @@ Text ascii(const std::string& s) { return Text(s.begin(), s.end()); }
 
 }  // namespace
 
+Variant::Storage Variant::copyOf(const Storage& s) {
+  if (const Text* text = std::get_if<5>(&s)) {
+    Text copy(*text);
+    return Storage(std::in_place_index<5>, std::move(copy));
+  }
+  return s;  // every other alternative copies without allocating
+}
+
 int16_t roundToInteger(double v) {
   if (std::isnan(v)) overflow();
   const double r = std::nearbyint(v);  // default rounding mode: nearest, halves to even

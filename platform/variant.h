@@ -22,6 +22,17 @@ enum class VarType : uint8_t { Empty, Integer, Long, Single, Double, String, Boo
 class Variant {
  public:
   Variant() = default;
+  Variant(const Variant& other) : value_(copyOf(other.value_)), byRef_(other.byRef_) {}
+  Variant(Variant&&) noexcept = default;
+  Variant& operator=(const Variant& other) {
+    if (this != &other) {
+      value_ = copyOf(other.value_);
+      byRef_ = other.byRef_;
+    }
+    return *this;
+  }
+  Variant& operator=(Variant&&) noexcept = default;
+  ~Variant() = default;
   static Variant integer(int16_t v) { return Variant(Storage(std::in_place_index<1>, v)); }
   static Variant longInt(int32_t v) { return Variant(Storage(std::in_place_index<2>, v)); }
   static Variant single(float v) { return Variant(Storage(std::in_place_index<3>, v)); }
@@ -68,6 +79,9 @@ class Variant {
   };
   using Storage = std::variant<std::monostate, int16_t, int32_t, float, double, Text, BoolBox, ObjectRef>;
   explicit Variant(Storage s) : value_(std::move(s)) {}
+  // std::variant's copy (GCC 12) leaves a bad index behind when copying its text runs out of
+  // memory, and its destructor then crashes: the text is copied before the variant is made.
+  static Storage copyOf(const Storage& s);
 
   Storage value_;
   bool byRef_ = false;
