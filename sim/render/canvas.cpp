@@ -109,20 +109,25 @@ void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float 
   if (area.empty() || utf8.empty()) return;
   const std::u32string text = decodeUtf8(utf8);
   const Font::Metrics m = font.metrics(points);
-  const int32_t lineWidth = font.textWidth(text, points);
-  int32_t x = box.left;
+  const int64_t lineWidth = font.textWidth(text, points);
+  int64_t x = box.left;
   if (align == Align::Centre) x += (box.width - lineWidth) / 2;
   if (align == Align::Right) x += box.width - lineWidth;
   const int32_t baseline = box.top + (box.height - (m.ascender + m.descender)) / 2 + m.ascender;
 
   const uint32_t alpha = channel(argb, 24);
-  int32_t pen = x * 64;
+  int64_t pen = x * 64;
   uint32_t previous = 0;
   for (char32_t c : text) {
     const Glyph& g = font.glyph(c, points);
     pen += font.kerning(previous, g.index, points);
     previous = g.index;
-    const int32_t gx = (pen + 32) / 64 + g.left;
+    const int64_t left = (pen + 32) / 64 + g.left;
+    if (left + g.width < area.left || left > area.right()) {
+      pen += g.advance;
+      continue;
+    }
+    const auto gx = static_cast<int32_t>(left);
     const int32_t gy = baseline - g.top;
     const Rect glyphArea = Rect{gx, gy, g.width, g.rows}.intersect(area);
     for (int32_t py = glyphArea.top; py < glyphArea.bottom(); ++py) {
