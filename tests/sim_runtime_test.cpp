@@ -193,3 +193,37 @@ TEST_F(SimRuntimeTest, TheMarkerFileSelectsTheSecondPanel) {
 
 }  // namespace
 }  // namespace vestrano
+
+namespace vestrano {
+namespace {
+
+// A project folder whose name is not UTF-8 (a Latin-1 byte), as old copies on Linux are named:
+// the path mapping keeps its bytes, so every picture of the page still loads.
+TEST(ProjectPathNotUtf8, PicturesLoadThroughThePathMapping) {
+  const auto root = testing::freshDirectory("latin1");
+  const std::filesystem::path dir = root / "Proj\xE9kt \xFF";
+  std::filesystem::copy(std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/project", dir,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(root / "drive/c");
+  sim::SimHost host(sim::SimSettings{dir, root / "drive"});
+  host.variables().set(Text(variable::kAufloesung), Variant::integer(1024));
+  for (TextView row : {variable::kTemp, variable::kFan, variable::kVolt, variable::kBatt, variable::kSchalt})
+    host.variables().set(Text(row), Variant::integer(1));
+  {
+    const Text mapped = host.createPathResolver()->map(u"Vestrano\\Vestrano_Ok_1024.gif");
+    EXPECT_EQ(host.localPath(mapped), dir / "Vestrano/Vestrano_Ok_1024.gif");
+    sim::SimRuntime runtime(host);
+    const sim::PageId page = runtime.createPage();
+    runtime.show(page);
+    runtime.advance(500);
+  }
+  const auto loads = host.journal().starting("load ");
+  EXPECT_GE(loads.size(), 6u);
+  for (const std::string& line : loads) EXPECT_EQ(line.find("failed"), std::string::npos) << line;
+  EXPECT_TRUE(host.messageBoxes().empty());
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+}  // namespace
+}  // namespace vestrano
