@@ -3,6 +3,8 @@
 set -eu
 PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev libgif-dev libstb-dev
   libfreetype-dev libpng-dev libx11-dev nlohmann-json3-dev fonts-dejavu-core xvfb x11-apps imagemagick"
+# --fuzz: also what the libFuzzer build needs (clang and its runtime libraries).
+[ "${1:-}" = "--fuzz" ] && PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
