@@ -1,4 +1,4 @@
-// Any tag and value into every conversion: a result or Failure 6 or 13, nothing else, and the
+// Any tag and value into every conversion: a result or Failure 6, 13 or 94, nothing else, and the
 // conversions agree with each other. Input: a byte for the tag, then the value's bytes (a text
 // is read as Windows-1252, so that digits are easy to find).
 #include <cmath>
@@ -34,7 +34,7 @@ class Thing : public Object {
 };
 
 Variant variantOf(uint8_t tag, std::string_view bytes) {
-  switch (tag % 9) {
+  switch (tag % 14) {
     case 0:
       return Variant();
     case 1:
@@ -49,6 +49,16 @@ Variant variantOf(uint8_t tag, std::string_view bytes) {
       return Variant::booleanRaw(take<int16_t>(bytes));
     case 6:
       return Variant::object(bytes.empty() ? nullptr : std::make_shared<Thing>());
+    case 8:
+      return Variant::byte(take<uint8_t>(bytes));
+    case 9:
+      return Variant::null();
+    case 10:
+      return Variant::error(take<int32_t>(bytes));
+    case 11:
+      return Variant::array(take<uint16_t>(bytes));
+    case 12:
+      return Variant::unknown(take<uint16_t>(bytes));
     default:
       return Variant::text(fromAnsi(bytes));
   }
@@ -60,7 +70,8 @@ auto attempt(F&& f) -> std::optional<decltype(f())> {
   try {
     return f();
   } catch (const Failure& failure) {
-    check(failure.number() == err::kOverflow || failure.number() == err::kTypeMismatch);
+    check(failure.number() == err::kOverflow || failure.number() == err::kTypeMismatch ||
+          failure.number() == err::kInvalidUseOfNull);
     return std::nullopt;
   }
 }
@@ -75,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto i = attempt([&] { return v.toInteger(); });
   const auto l = attempt([&] { return v.toLong(); });
   const auto f = attempt([&] { return v.toSingle(); });
+  const auto by = attempt([&] { return v.toByte(); });
   const auto b = attempt([&] { return v.toBoolean(); });
   const auto t = attempt([&] { return v.toText(); });
   attempt([&] { return v.toObject(); });
@@ -84,11 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every number conversion goes through the double; a text that reads as a number is finite.
   if (i) check(d && static_cast<double>(*i) == std::nearbyint(*d));
   if (l) check(d && static_cast<double>(*l) == std::nearbyint(*d));
+  if (by) check(d && static_cast<double>(*by) == std::nearbyint(*d));
   if (d && !i) check(std::isnan(*d) || std::nearbyint(*d) < -32768.0 || std::nearbyint(*d) > 32767.0);
   if (f && std::isfinite(*f)) check(d && static_cast<float>(*d) == *f);
   if (b && v.type() != VarType::String) check(d && *b == (*d != 0.0));
   if (v.type() == VarType::String && d) check(std::isfinite(*d));
-  check(t.has_value() == (v.type() != VarType::Object));
+  if (v.type() == VarType::Object || v.type() == VarType::Null || v.type() == VarType::Error ||
+      v.type() == VarType::Array || v.type() == VarType::Unknown)
+    check(!t && !d);
 
   // A finite number's text reads back as the same value.
   const bool number = v.isNumeric() && v.type() != VarType::Boolean;

@@ -14,18 +14,18 @@ constexpr uint32_t kBufferSize = 255;
 // The lookup both procedures share: the value's first count characters, count 0 when not found.
 Text lookUp(Guard& guard, const Text& section, const Text& key, const Text& file, bool resolve) {
   Library& library = guard.library();
-  std::array<char, kBufferSize> buffer{};
+  std::array<char16_t, kBufferSize> buffer{};
   // A default of blanks only: the lookup drops its trailing blanks, so nothing found is empty.
-  const std::string blanks(kBufferSize, ' ');
+  const Text blanks(kBufferSize, u' ');
   int16_t count = 0;
   guard.step([&] {
     const Text path = resolve ? library.paths().map(file) : file;
-    const uint32_t copied = library.host().getPrivateProfileStringA(toAnsi(section), toAnsi(key), blanks,
-                                                                    buffer.data(), kBufferSize, toAnsi(path));
+    const uint32_t copied =
+        library.host().getPrivateProfileString(section, key, blanks, buffer.data(), kBufferSize, path);
     if (copied >= kBufferSize) throw Failure::of(err::kInvalidCall);
     count = static_cast<int16_t>(copied);
   });
-  return fromAnsi(std::string_view(buffer.data(), static_cast<size_t>(count)));
+  return Text(buffer.data(), static_cast<size_t>(count));
 }
 
 Text notFoundMessage(const Text& section, const Text& key, const Text& file) {

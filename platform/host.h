@@ -57,13 +57,20 @@ class Host {
   virtual bool isOrdinaryFile(const Text& path) = 0;
   virtual std::unique_ptr<TextFile> openTextFile(const Text& path) = 0;
 
-  // The contract of GetEnvironmentVariableA: the value's length when it fits (terminator excluded),
-  // otherwise the size needed including the terminator; 0 when not set. Names are ANSI.
-  virtual uint32_t getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) = 0;
-  // The contract of GetPrivateProfileStringA (see platform/profile.h); all strings ANSI.
-  virtual uint32_t getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                            const std::string& defaultValue, char* buffer, uint32_t size,
-                                            const std::string& file) = 0;
+  // The host's environment and profile functions, in UTF-16 text. The core never converts to a code
+  // page: each host converts with its system's ANSI code page around its ANSI functions, so a
+  // panel on another code page sees the names, paths and values it can hold. Counts are UTF-16
+  // code units; buffer holds size of them, the terminator included.
+
+  // The contract of GetEnvironmentVariable: the value's length when it fits (terminator excluded),
+  // otherwise the size needed including the terminator, buffer left alone; 0 when not set (an
+  // empty value too). Names are compared without letter case.
+  virtual uint32_t getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) = 0;
+  // The contract of GetPrivateProfileString (see platform/profile.h): the count copied into buffer,
+  // terminated, at most size - 1 (254 for the 255-unit buffer, the rest cut off); when nothing is
+  // found, the default with its trailing blanks dropped, so an all-blank default gives 0.
+  virtual uint32_t getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                           char16_t* buffer, uint32_t size, const Text& file) = 0;
 
   virtual float twipsPerPixelX() = 0;
   virtual float twipsPerPixelY() = 0;

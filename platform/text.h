@@ -15,7 +15,8 @@ std::string toUtf8(TextView text);
 Text fromUtf8(std::string_view utf8);
 std::u32string decodeUtf8(std::string_view utf8);
 
-// Windows-1252, the ANSI code page of the panels. Characters outside it become '?'.
+// Windows-1252, the simulated panel's ANSI code page, for its files and its host functions. The core
+// hands Text to the host and never converts to a code page itself. Characters outside it become '?'.
 std::string toAnsi(TextView text);
 Text fromAnsi(std::string_view ansi);
 

@@ -25,19 +25,18 @@ Text GetDOSEnvironmentVariable(Library& library, const Text& name) {
   Guard guard(library, u"GetDOSEnvironmentVariable");
   Text value;
   guard.step([&] {
-    const std::string ansiName = toAnsi(name);
-    std::vector<char> buffer(4096, ' ');
-    auto count = static_cast<int32_t>(library.host().getEnvironmentVariableA(
-        ansiName, buffer.data(), static_cast<uint32_t>(buffer.size())));
+    std::vector<char16_t> buffer(4096, u' ');
+    auto count = static_cast<int32_t>(
+        library.host().getEnvironmentVariable(name, buffer.data(), static_cast<uint32_t>(buffer.size())));
     // A value that does not fit gives the size it needs: ask again with that much room. The value
     // may grow between the calls, so ask until it fits.
     for (int tries = 0; count >= static_cast<int32_t>(buffer.size()) && tries < 4; ++tries) {
-      buffer.assign(static_cast<size_t>(count), ' ');
-      count = static_cast<int32_t>(library.host().getEnvironmentVariableA(
-          ansiName, buffer.data(), static_cast<uint32_t>(buffer.size())));
+      buffer.assign(static_cast<size_t>(count), u' ');
+      count = static_cast<int32_t>(
+          library.host().getEnvironmentVariable(name, buffer.data(), static_cast<uint32_t>(buffer.size())));
     }
     if (count < 0 || count >= static_cast<int32_t>(buffer.size())) throw Failure::of(err::kInvalidCall);
-    value = fromAnsi(std::string_view(buffer.data(), static_cast<size_t>(count)));
+    value.assign(buffer.data(), static_cast<size_t>(count));
   });
   return value;
 }

@@ -25,11 +25,14 @@ class SimHostTest : public SimTest {
     return out;
   }
 
+  // The four by reference to the fixture's values, as the reporter hands them over.
   Args reportArgs(double number = 11, Bool16 first = kTrue) {
-    return {Variant::dbl(number).byRef(), Variant::text(u"Division by zero").byRef(),
-            Variant::text(u"Vestrano").byRef(), Variant::text(u"WerteLesen").byRef(),
-            Variant::booleanRaw(first)};
+    reported_ = {Variant::dbl(number), Variant::text(u"Division by zero"), Variant::text(u"Vestrano"),
+                 Variant::text(u"WerteLesen")};
+    return {Variant::ref(reported_[0]), Variant::ref(reported_[1]), Variant::ref(reported_[2]),
+            Variant::ref(reported_[3]), Variant::booleanRaw(first)};
   }
+  std::array<Variant, 4> reported_;
 };
 
 TEST_F(SimHostTest, VariablesAreReadAndWrittenThroughVariableAccess) {
@@ -38,7 +41,7 @@ TEST_F(SimHostTest, VariablesAreReadAndWrittenThroughVariableAccess) {
   const size_t mark = host_.journal().size();
   EXPECT_EQ(access->read(u"Ch1.T_diagnose2<.mb_temp_ist>"), Variant::integer(2));
   Variant name = Variant::text(u"Vestrano");
-  EXPECT_EQ(access->write(u"Ch-1.intern<.ocxname>", name.byRef()), 0);
+  EXPECT_EQ(access->write(u"Ch-1.intern<.ocxname>", name), 0);
   EXPECT_EQ(host_.variables().peek(u"Ch-1.intern<.ocxname>"), Variant::text(u"Vestrano"));
   EXPECT_EQ(journalSince(mark), (std::vector<std::string>{"read Ch1.T_diagnose2<.mb_temp_ist> = 2",
                                                           "write Ch-1.intern<.ocxname> = \"Vestrano\""}));
@@ -161,41 +164,41 @@ TEST_F(SimHostTest, ReadErrorFailsOnceAndTheFileEnds) {
   EXPECT_EQ(file->readLine(), std::nullopt);
 }
 
-TEST_F(SimHostTest, EnvironmentFollowsGetEnvironmentVariableA) {
+TEST_F(SimHostTest, EnvironmentFollowsGetEnvironmentVariable) {
   host_.setEnvironment(u"TEMP", u"C:\\Temp");
   host_.setEnvironment(u"Empty", u"");
   host_.setEnvironment(u"Long", Text(4096, u'x'));
-  std::array<char, 4096> buffer;
-  buffer.fill(' ');
-  EXPECT_EQ(host_.getEnvironmentVariableA("temp", buffer.data(), 4096), 7u);
-  EXPECT_STREQ(buffer.data(), "C:\\Temp");
-  EXPECT_EQ(host_.getEnvironmentVariableA("Temp", buffer.data(), 8), 7u) << "fits with its terminator";
-  buffer.fill(' ');
-  EXPECT_EQ(host_.getEnvironmentVariableA("Temp", buffer.data(), 7), 8u) << "one short: the size needed";
-  EXPECT_EQ(host_.getEnvironmentVariableA("LONG", buffer.data(), 4096), 4097u);
-  EXPECT_EQ(std::string(buffer.data(), 4096), std::string(4096, ' ')) << "buffer left alone";
-  EXPECT_EQ(host_.getEnvironmentVariableA("Empty", buffer.data(), 4096), 0u);
-  EXPECT_EQ(buffer[0], '\0');
-  EXPECT_EQ(host_.getEnvironmentVariableA("SERVICEPACKDIR", buffer.data(), 4096), 0u);
+  std::array<char16_t, 4096> buffer;
+  buffer.fill(u' ');
+  EXPECT_EQ(host_.getEnvironmentVariable(u"temp", buffer.data(), 4096), 7u);
+  EXPECT_EQ(Text(buffer.data()), u"C:\\Temp");
+  EXPECT_EQ(host_.getEnvironmentVariable(u"Temp", buffer.data(), 8), 7u) << "fits with its terminator";
+  buffer.fill(u' ');
+  EXPECT_EQ(host_.getEnvironmentVariable(u"Temp", buffer.data(), 7), 8u) << "one short: the size needed";
+  EXPECT_EQ(host_.getEnvironmentVariable(u"LONG", buffer.data(), 4096), 4097u);
+  EXPECT_EQ(Text(buffer.data(), 4096), Text(4096, u' ')) << "buffer left alone";
+  EXPECT_EQ(host_.getEnvironmentVariable(u"Empty", buffer.data(), 4096), 0u);
+  EXPECT_EQ(buffer[0], u'\0');
+  EXPECT_EQ(host_.getEnvironmentVariable(u"SERVICEPACKDIR", buffer.data(), 4096), 0u);
   host_.unsetEnvironment(u"temp");
-  EXPECT_EQ(host_.getEnvironmentVariableA("TEMP", buffer.data(), 4096), 0u);
+  EXPECT_EQ(host_.getEnvironmentVariable(u"TEMP", buffer.data(), 4096), 0u);
 }
 
 TEST_F(SimHostTest, ProfileStringsComeFromMappedAndDrivePaths) {
   writeFile(drive("c/ServicePacks/InstallSP.ini"), "[ServicePack]\r\nSPIndex=SP3\r\n");
   writeFile(project("Parameter/Program.ini"), "[Project]\r\nVersion=3.1\r\n");
-  const std::string blanks(255, ' ');
-  std::array<char, 255> buffer{};
-  const auto lookUp = [&](const char* section, const char* key, const std::string& file) {
-    buffer.fill('#');
-    const uint32_t count = host_.getPrivateProfileStringA(section, key, blanks, buffer.data(), 255, file);
-    return std::string(buffer.data(), count) + (buffer[count] == '\0' ? "" : "<unterminated>");
+  const Text blanks(255, u' ');
+  std::array<char16_t, 255> buffer{};
+  const auto lookUp = [&](const Text& section, const Text& key, const Text& file) {
+    buffer.fill(u'#');
+    const uint32_t count = host_.getPrivateProfileString(section, key, blanks, buffer.data(), 255, file);
+    return Text(buffer.data(), count) + (buffer[count] == u'\0' ? u"" : u"<unterminated>");
   };
-  EXPECT_EQ(lookUp("ServicePack", "SPIndex", "C:\\ServicePacks\\InstallSP.ini"), "SP3");
-  EXPECT_EQ(lookUp("Project", "Version", toAnsi(host_.createPathResolver()->map(u"parameter\\program.ini"))),
-            "3.1");
-  EXPECT_EQ(lookUp("Project", "Version", "C:\\Missing.ini"), "");
-  EXPECT_EQ(lookUp("Project", "Version", "C:\\ServicePacks"), "") << "a folder holds nothing";
+  EXPECT_EQ(lookUp(u"ServicePack", u"SPIndex", u"C:\\ServicePacks\\InstallSP.ini"), u"SP3");
+  EXPECT_EQ(lookUp(u"Project", u"Version", host_.createPathResolver()->map(u"parameter\\program.ini")),
+            u"3.1");
+  EXPECT_EQ(lookUp(u"Project", u"Version", u"C:\\Missing.ini"), u"");
+  EXPECT_EQ(lookUp(u"Project", u"Version", u"C:\\ServicePacks"), u"") << "a folder holds nothing";
   EXPECT_EQ(host_.journal().starting("ini ").front(),
             "ini C:\\ServicePacks\\InstallSP.ini [ServicePack] SPIndex = 3");
   EXPECT_EQ(host_.journal().starting("ini ").back(), "ini C:\\ServicePacks [Project] Version = 0");
@@ -271,7 +274,8 @@ TEST_F(SimHostTest, ErrorServerRefusesWhatItDoesNotKnow) {
   byValue[0] = Variant::dbl(11);
   EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", byValue); }), err::kTypeMismatch);
   Args wrongType = reportArgs();
-  wrongType[1] = Variant::integer(5).byRef();
+  Variant five = Variant::integer(5);
+  wrongType[1] = Variant::ref(five);
   EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", wrongType); }), err::kTypeMismatch);
   EXPECT_TRUE(host_.reports().empty());
   EXPECT_EQ(host_.closeMeCount(), 0);

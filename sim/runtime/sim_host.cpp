@@ -1,5 +1,6 @@
 #include "sim/runtime/sim_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -249,21 +250,48 @@ std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
   }
 }
 
-uint32_t SimHost::getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) {
-  const auto it = environment_.find(toUpper(fromAnsi(name)));
+namespace {
+
+// What survives the simulated panel's code page, Windows-1252.
+Text throughAnsi(TextView text) { return fromAnsi(toAnsi(text)); }
+
+// A file name through the ANSI code page, except the bytes of a name that is not UTF-8: they
+// stand for what the ANSI call passes on unchanged.
+Text fileThroughAnsi(TextView name) {
+  Text out;
+  size_t run = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() &&
+        !(name[i] >= 0xDC80 && name[i] <= 0xDCFF && (i == 0 || name[i - 1] < 0xD800 || name[i - 1] > 0xDBFF)))
+      continue;
+    out += throughAnsi(name.substr(run, i - run));
+    if (i < name.size()) out += name[i];
+    run = i + 1;
+  }
+  return out;
+}
+
+// Copies count units of value and a terminator; the caller has checked that they fit.
+void copyText(TextView value, char16_t* buffer) {
+  std::copy(value.begin(), value.end(), buffer);
+  buffer[value.size()] = u'\0';
+}
+
+}  // namespace
+
+uint32_t SimHost::getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) {
+  const auto it = environment_.find(toUpper(throughAnsi(name)));
   if (it == environment_.end()) return 0;
-  const std::string value = toAnsi(it->second);
+  const Text value = throughAnsi(it->second);
   const auto length = static_cast<uint32_t>(value.size());
   if (length >= size || buffer == nullptr) return length + 1;
-  std::memcpy(buffer, value.data(), length);
-  buffer[length] = '\0';
+  copyText(value, buffer);
   return length;
 }
 
-uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                           const std::string& defaultValue, char* buffer, uint32_t size,
-                                           const std::string& file) {
-  const Text fileName = fromAnsi(file);
+uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                          char16_t* buffer, uint32_t size, const Text& file) {
+  const Text fileName = fileThroughAnsi(file);
   const fs::path local = localPath(fileName);
   std::error_code ec;
   if (const auto bytes = fs::file_size(local, ec); !ec && bytes > kMaxIniBytes) {
@@ -277,9 +305,13 @@ uint32_t SimHost::getPrivateProfileStringA(const std::string& section, const std
     // A file that cannot be read holds nothing, as for the Windows function.
     text.clear();
   }
-  const uint32_t count = lookupProfileString(text, section, key, defaultValue, buffer, size);
-  journal_.add("ini " + toUtf8(fileName) + " [" + toUtf8(fromAnsi(section)) + "] " + toUtf8(fromAnsi(key)) +
-               " = " + std::to_string(count));
+  // Windows-1252 is one byte per unit, so the byte count is the unit count.
+  std::string ansi(size, '\0');
+  const uint32_t count = lookupProfileString(text, toAnsi(section), toAnsi(key), toAnsi(defaultValue),
+                                             buffer ? ansi.data() : nullptr, size);
+  if (buffer != nullptr && size > 0) copyText(fromAnsi(std::string_view(ansi.data(), count)), buffer);
+  journal_.add("ini " + toUtf8(fileName) + " [" + toUtf8(throughAnsi(section)) + "] " +
+               toUtf8(throughAnsi(key)) + " = " + std::to_string(count));
   return count;
 }
 

@@ -73,10 +73,11 @@ class SimHost : public Host {
   ObjectRef createErrorMessageServer() override;
   bool isOrdinaryFile(const Text& path) override;
   std::unique_ptr<TextFile> openTextFile(const Text& path) override;
-  uint32_t getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) override;
-  uint32_t getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, char* buffer, uint32_t size,
-                                    const std::string& file) override;
+  // The simulated panel's ANSI code page is Windows-1252: names and values pass through it, so
+  // characters it cannot hold arrive as '?', as on such a panel.
+  uint32_t getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) override;
+  uint32_t getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                   char16_t* buffer, uint32_t size, const Text& file) override;
   float twipsPerPixelX() override { return settings_.twipsPerPixelX; }
   float twipsPerPixelY() override { return settings_.twipsPerPixelY; }
   Text libraryFileName() override { return settings_.libraryFileName; }
