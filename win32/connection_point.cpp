@@ -1,0 +1,152 @@
+#include "win32/connection_point.h"
+
+#include <algorithm>
+
+#include "win32/module.h"
+
+namespace vestrano::win32 {
+
+namespace {
+
+// One enumerator shape for both kinds: items held with a reference, handed out with another.
+template <class Enum, class Item, const IID& kIid>
+class Enumerator final : public Enum {
+ public:
+  Enumerator(std::vector<Item> items, size_t at = 0) : items_(std::move(items)), at_(at) {
+    for (Item& item : items_) addRef(item);
+  }
+  ~Enumerator() {
+    for (Item& item : items_) release(item);
+  }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == kIid) {
+      *out = static_cast<Enum*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const long left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  STDMETHODIMP Next(ULONG wanted, Item* out, ULONG* fetched) override {
+    if (!out || (wanted > 1 && !fetched)) return E_POINTER;
+    ULONG n = 0;
+    for (; n < wanted && at_ < items_.size(); ++n, ++at_) {
+      out[n] = items_[at_];
+      addRef(out[n]);
+    }
+    if (fetched) *fetched = n;
+    return n == wanted ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG n) override {
+    at_ = std::min<size_t>(items_.size(), at_ + n);
+    return at_ < items_.size() ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(Enum** out) override {
+    if (!out) return E_POINTER;
+    return boundary([&] {
+      *out = new Enumerator(items_, at_);
+      return S_OK;
+    });
+  }
+
+ private:
+  static void addRef(IConnectionPoint* p) { p->AddRef(); }
+  static void release(IConnectionPoint* p) { p->Release(); }
+  static void addRef(CONNECTDATA& c) { c.pUnk->AddRef(); }
+  static void release(CONNECTDATA& c) { c.pUnk->Release(); }
+
+  ModuleLock lock_;
+  std::vector<Item> items_;
+  size_t at_;
+  std::atomic<long> refs_{1};
+};
+
+using ConnectionPoints = Enumerator<IEnumConnectionPoints, IConnectionPoint*, IID_IEnumConnectionPoints>;
+using Connections = Enumerator<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;
+
+}  // namespace
+
+ConnectionPoint::~ConnectionPoint() = default;
+
+STDMETHODIMP ConnectionPoint::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+    *out = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP ConnectionPoint::GetConnectionInterface(IID* iid) {
+  if (!iid) return E_POINTER;
+  *iid = events_;
+  return S_OK;
+}
+
+STDMETHODIMP ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** out) {
+  if (!out) return E_POINTER;
+  *out = &container_;
+  container_.AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+  if (!sink || !cookie) return E_POINTER;
+  *cookie = 0;
+  if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+  return boundary([&] {
+    // The sink must speak the event interface, or at least IDispatch to be called through it.
+    ComPtr<IUnknown> events;
+    if (FAILED(sink->QueryInterface(events_, events.outVoid())) &&
+        FAILED(sink->QueryInterface(IID_IDispatch, events.outVoid())))
+      return CONNECT_E_CANNOTCONNECT;
+    sinks_.push_back({nextCookie_, events});
+    *cookie = nextCookie_++;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) {
+  if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+  const auto it =
+      std::find_if(sinks_.begin(), sinks_.end(), [&](const Sink& s) { return s.cookie == cookie; });
+  if (it == sinks_.end()) return CONNECT_E_NOCONNECTION;
+  sinks_.erase(it);
+  return S_OK;
+}
+
+STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return boundary([&] {
+    std::vector<CONNECTDATA> items;
+    for (const Sink& s : sinks_) items.push_back({s.sink.get(), s.cookie});
+    *out = new Connections(std::move(items));
+    return S_OK;
+  });
+}
+
+HRESULT enumConnectionPoints(IConnectionPoint* only, IEnumConnectionPoints** out) noexcept {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return boundary([&] {
+    *out = new ConnectionPoints(std::vector<IConnectionPoint*>{only});
+    return S_OK;
+  });
+}
+
+}  // namespace vestrano::win32

@@ -1,0 +1,34 @@
+#pragma once
+// A control's form in this server: its own surface, and no contained controls yet (those come with
+// the control protocol), so that the logic's steps on them fail as late binding does.
+#include "platform/form.h"
+
+namespace vestrano::win32 {
+
+// The control's surface: the size, colour and picture the logic sets on it, by name.
+class Surface final : public Object {
+ public:
+  explicit Surface(Text name) : name_(std::move(name)) {}
+  Text typeName() const override { return name_; }
+  Variant get(TextView member, const Args& index = {}) override;
+  void put(TextView member, const Variant& value, const Args& index = {}) override;
+  void putRef(TextView member, const Variant& value, const Args& index = {}) override;
+
+ private:
+  Text name_;
+  float width_ = 0, height_ = 0;
+  int32_t backColor_ = 0;
+  ObjectRef picture_;
+};
+
+class Win32Form final : public Form {
+ public:
+  explicit Win32Form(Text name) : surface_(std::make_shared<Surface>(std::move(name))) {}
+  ObjectRef surface() override { return surface_; }
+  ObjectRef control(TextView name, int16_t index = kNoIndex) override;
+
+ private:
+  std::shared_ptr<Surface> surface_;
+};
+
+}  // namespace vestrano::win32
