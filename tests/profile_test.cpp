@@ -8,6 +8,8 @@
 namespace vestrano {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kBlanks(255, ' ');
 
 struct Lookup {
@@ -79,14 +81,10 @@ TEST(Profile, LooksUpAsTheWindowsFunctionDoes) {
 // Files as editors of the panels save them: every kind of line end, stray NUL bytes, control
 // blanks, and UTF-16 with its byte-order mark.
 TEST(Profile, ReadsFilesAsTheyOccurInPractice) {
-  const std::string utf16 = std::string(
-      "\xFF\xFE"
-      "[\0P\0]\0\r\0\n\0"
-      "V\0=\0"
+  const std::string utf16 =
+      "\xFF\xFE[\0P\0]\0\r\0\n\0V\0=\0"
       "3\0.\0"
-      "1\0\xE9\0\xAC\x20\x00\xD8\r\0\n\0"
-      "W\0 \0=\0\t\0x\0",
-      42);
+      "1\0\xE9\0\xAC\x20\x00\xD8\r\0\n\0W\0 \0=\0\t\0x\0"s;
   const struct {
     const char* what;
     std::string ini;
@@ -99,10 +97,10 @@ TEST(Profile, ReadsFilesAsTheyOccurInPractice) {
       {"lone CR ends the value", "[P]\rV=1\rW=2", "V", "1"},
       {"lone CR before a section", "[Q]\rW=no\r[P]\rW=yes", "W", "yes"},
       {"mixed", "[P]\n\rV=1\r\r\nW=2\n", "W", "2"},
-      {"NUL ends the value", std::string("[P]\r\nV=3.1\0junk\r\nW=2\r\n", 24), "V", "3.1"},
-      {"NUL leaves the next line", std::string("[P]\r\nV=3.1\0junk\r\nW=2\r\n", 24), "W", "2"},
-      {"NUL inside the key", std::string("[P]\nV\0=1\n", 9), "V", ""},
-      {"NUL before the equals sign", std::string("[P]\nV\0x=1\n", 10), "Vx", ""},
+      {"NUL ends the value", "[P]\r\nV=3.1\0junk\r\nW=2\r\n"s, "V", "3.1"},
+      {"NUL leaves the next line", "[P]\r\nV=3.1\0junk\r\nW=2\r\n"s, "W", "2"},
+      {"NUL inside the key", "[P]\nV\0=1\n"s, "V", ""},
+      {"NUL before the equals sign", "[P]\nV\0x=1\n"s, "Vx", ""},
       {"tab around key and value", "[P]\n\tV\t=\t1\t\n", "V", "1"},
       {"vertical tab and form feed", "[P]\n\vV\f=\f1\v\n", "V", "1"},
       {"^Z after the last value", "[P]\r\nV=1\r\n\x1a", "V", "1"},
