@@ -199,7 +199,7 @@ namespace {
 
 // A project folder whose name is not UTF-8 (a Latin-1 byte), as old copies on Linux are named:
 // the path mapping keeps its bytes, so every picture of the page still loads.
-TEST(ProjectPathNotUtf8, PicturesLoadThroughThePathMapping) {
+TEST(ProjectPathNotUtf8, PicturesAndSettingsLoadThroughThePathMapping) {
   const auto root = testing::freshDirectory("latin1");
   const std::filesystem::path dir = root / "Proj\xE9kt \xFF";
   std::filesystem::copy(std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/project", dir,
@@ -221,6 +221,10 @@ TEST(ProjectPathNotUtf8, PicturesLoadThroughThePathMapping) {
   EXPECT_GE(loads.size(), 6u);
   for (const std::string& line : loads) EXPECT_EQ(line.find("failed"), std::string::npos) << line;
   EXPECT_TRUE(host.messageBoxes().empty());
+  // The project's settings file is found too, through the lookup's ANSI road.
+  const auto ini = host.journal().starting("ini ");
+  EXPECT_TRUE(std::any_of(ini.begin(), ini.end(),
+                          [](const std::string& line) { return line.ends_with("[Project] Version = 3"); }));
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
 }
