@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "sim/cli/scenario.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       line = step.line;
       switch (step.command) {
         case Command::Tick:
-          check(step.number >= 0 && step.number <= kMaxTicks);
+          check(step.number >= 0 && step.number <= std::numeric_limits<int32_t>::max());
           break;
         case Command::Advance:
           check(step.number >= 0 && step.number <= kMaxAdvanceMs);

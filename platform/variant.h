@@ -109,6 +109,11 @@ class Variant {
   Bool16 rawBoolean() const;  // 13 unless the tag is Boolean
   int32_t errorCode() const;  // 13 unless the tag is Error
   uint16_t typeCode() const;  // the element type of an Array, the host's code of an Unknown; else 13
+  // The text without a copy; empty unless the tag is String.
+  TextView textView() const noexcept {
+    const Text* t = std::get_if<5>(&data());
+    return t ? TextView(*t) : TextView();
+  }
 
   // Same tag and same value (objects by identity); whether either is a reference is ignored.
   friend bool operator==(const Variant& a, const Variant& b) { return a.data() == b.data(); }

@@ -197,7 +197,11 @@ TEST_P(EndToEnd, ThePageComesUpAsTheLayoutSaysAndTheDumpAndPngAgree) {
                                      {{"member", "Lesen"}, {"value", true}}}));
     EXPECT_EQ(page["Ver1"]["BildInit"], false) << "the panel not chosen is never addressed";
     const json& journal = state["journal"];
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "exists C:\\Temp\\MBDiagValues.ini = True"),
+    EXPECT_NE(std::find_if(journal.begin(), journal.end(),
+                           [](const json& e) {
+                             return e["op"] == "exists" && e["object"] == "C:\\Temp\\MBDiagValues.ini" &&
+                                    e["value"] == json{{"type", "BOOL"}, {"value", true}};
+                           }),
               journal.end());
     // The page's own grey where variant 1 shows its panel; the second panel's box at its place.
     const uint32_t pageGrey = sim::fromBgr(0x00C0C0C0);

@@ -57,7 +57,7 @@ class SimTest : public ::testing::Test {
   std::filesystem::path project(const std::string& relative) const { return root_ / "project" / relative; }
   std::filesystem::path drive(const std::string& relative) const { return root_ / "drive" / relative; }
   void set(TextView name, Variant v) { host_.variables().set(Text(name), std::move(v)); }
-  const std::vector<sim::Report>& reports() const { return host_.reports(); }
+  const sim::Ring<sim::Report>& reports() const { return host_.reports(); }
 
   std::filesystem::path root_;
   sim::SimHost host_;

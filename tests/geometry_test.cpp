@@ -47,7 +47,7 @@ class Control : public Object {
       throwNoSuchMember();
     }
   }
-  bool isIndex() const { return type_ == visiwin::kIndexType; }
+  bool isIndex() const { return equalsNoCase(type_, visiwin::kIndexType); }
 
   std::map<Text, float> lengths{{u"Height", 1010}, {u"Left", 300}, {u"Top", 210}, {u"Width", 1485}};
   std::shared_ptr<Font> font = std::make_shared<Font>(10.0f);
@@ -172,6 +172,10 @@ TEST_F(Geometry, FontRules) {
       {1024, Text(visiwin::kIndexType), 18, 8, u"13LSU", 18},  // 13.5 -> 13
       {1024, u"Label", 14.25f, 8, u"", 10},                    // 10.69 -> 10
       {1280, u"Label", 14.5f, 8, u"", 14},                     // rounded halves to even
+      {1280, u"Label", 6, 8, u"", 6},                          // the minimum only where scaled
+      {1280, Text(visiwin::kIndexType), 6, 8, u"6LSU", 6},
+      {1280, u"vwsIndex", 12, 8, u"12LSU", 12},  // the type name in any letter case
+      {1024, u"VWSINDEX", 18, 8, u"13LSU", 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::utf8(c.type) + " " + std::to_string(c.width));
@@ -226,6 +230,23 @@ TEST_F(Geometry, KorrekturTwipPixSnapsToWholePixels) {
     screen(1280);
     EXPECT_EQ(KorrekturTwipPix(library_, c.length, c.horizontal, 1280, 15, 15), c.expected) << c.length;
   }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(Geometry, NonSquarePixelsScaleEachAxisByItsOwnPitch) {
+  host_.settings().twipsPerPixelX = 15;
+  host_.settings().twipsPerPixelY = 12;
+  screen(1024);
+  EXPECT_EQ(library_.screen().TwipsProPixelX, 15.0f);
+  EXPECT_EQ(library_.screen().TwipsProPixelY, 12.0f);
+  auto c = std::make_shared<Control>(u"PictureBox");
+  place(c, 0, 0, 0, 0, kFalse);
+  EXPECT_EQ(c->lengths[u"Height"], 936.0f);  // 757.5 / 9.6 -> 78 px of 12 twips
+  EXPECT_EQ(c->lengths[u"Top"], 192.0f);     // 157.5 / 9.6 -> 16 px
+  EXPECT_EQ(c->lengths[u"Left"], 240.0f);    // 240 / 15 -> 16 px of 15 twips
+  EXPECT_EQ(c->lengths[u"Width"], 1185.0f);  // 1188 / 15 -> 79 px
+  EXPECT_EQ(KorrekturTwipPix(library_, 1203.75f, kFalse, 1280, 15, 15), 1125);  // 125 px of 9
+  EXPECT_EQ(KorrekturTwipPix(library_, 1203.75f, kTrue, 1280, 15, 15), 1200);   // 80 px of 15
   EXPECT_TRUE(reports().empty());
 }
 

@@ -266,13 +266,35 @@ TEST_F(VersionDisplay, UnreadableSoftwareFileEndsTheReading) {
   EXPECT_TRUE(reports().empty());  // a directory is no file
 }
 
-TEST_F(VersionDisplay, SoftwareFileThatCannotBeOpenedIsReportedOnce) {
-  software("Service Pack 2 (Version: 2.1)\r\n");
-  std::filesystem::permissions(drive("c/Software.txt"), std::filesystem::perms::none);
-  if (std::ifstream(drive("c/Software.txt")).good()) GTEST_SKIP() << "permissions do not bind this user";
-  EXPECT_EQ(shown(u"ServicePackInd"), u"Service Pack 0.0");
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].procedure, u"V1 BildInit Let");
+TEST_F(VersionDisplay, SoftwareFileThatCannotBeOpenedOrReadIsReportedOnce) {
+  // A file another program holds locked: the open, the first read or a later read fails.
+  struct Case {
+    sim::FaultKind kind;
+    uint32_t after;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {sim::FaultKind::Open, 0, u"Service Pack 0.0 (4)"},
+      {sim::FaultKind::ReadLine, 0, u"Service Pack 0.0 (4)"},
+      {sim::FaultKind::ReadLine, 1, u"Service Pack 2.1 (4)"},
+  };
+  software("Service Pack 2 (Version: 2.1)\r\nService Pack 3 (Version: 3.0)\r\n");
+  installer("c/ServicePacks", "4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(sim::faultWord(c.kind)) + " after " + std::to_string(c.after));
+    host_.faults().clear();
+    sim::Fault fault;
+    fault.kind = c.kind;
+    fault.target = u"c:\\Software.txt";
+    fault.number = err::kPermissionDenied;
+    fault.after = c.after;
+    host_.faults().add(fault);
+    const size_t before = reports().total();
+    EXPECT_EQ(shown(u"ServicePackInd"), c.expected);
+    ASSERT_EQ(reports().total(), before + 1);
+    EXPECT_EQ(reports().back().number, 70.0);
+    EXPECT_EQ(reports().back().procedure, u"V1 BildInit Let");
+  }
 }
 
 // A host whose text files fail on every read, worse than any real one: the reading still ends.

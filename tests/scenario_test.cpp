@@ -93,10 +93,16 @@ TEST(ScenarioScript, ABadLineFailsWithFileLineAndWhatWasExpected) {
       {"dump", "expected dump FILE.json"},
       {"advance 9223372036854775807", "the simulated clock runs to 1000000000000000 ms; this step would"},
       {"advance 1000000000000001", "the simulated clock runs to 1000000000000000 ms; this step would"},
-      {"tick 18446744073709551", "the simulated clock runs to 1000000000000000 ms; this step would"},
-      {"tick 2000000000001", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"tick 18446744073709551", "expected tick [N] (N not negative)"},
       {"advance 99999999999999999999", "expected advance MS (not negative)"},
       {std::string(5000, 'x'), "unknown command '" + std::string(60, 'x') + "...', expected one of"},
+      {"fail put DiagnosePic(0) BackColor 5", "expected fail NAME NUMBER"},
+      {"fail map * five \"x\"", "expected fail NAME NUMBER"},
+      {"fail load * 481 \"x\" twice", "expected fail NAME NUMBER"},
+      {"fail load * 481 \"x\" after", "expected fail NAME NUMBER"},
+      {"lift put DiagnosePic(0)", "expected lift all, or lift KIND TARGET [MEMBER]"},
+      {"lift everything", "expected lift all, or lift KIND TARGET [MEMBER]"},
+      {"record some", "expected record all"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -108,6 +114,53 @@ TEST(ScenarioScript, ABadLineFailsWithFileLineAndWhatWasExpected) {
       EXPECT_TRUE(what.starts_with("s.txt:3: " + c.message)) << what;
     }
   }
+}
+
+TEST(ScenarioScript, FailFormsNameTheOperationTargetMemberAndHowLong) {
+  struct Case {
+    std::string line;
+    sim::FaultKind kind;
+    Text target, member;
+    int32_t number;
+    bool once;
+    uint32_t after;
+  };
+  using K = sim::FaultKind;
+  const Case cases[] = {
+      {"fail put DiagnosePic(0) BackColor 5 \"x\"", K::Put, u"DiagnosePic(0)", u"BackColor", 5, false, 0},
+      {"fail get DiagnosePic -501 -2147467259 \"x\" once", K::Get, u"DiagnosePic", u"-501", -2147467259, true,
+       0},
+      {"fail call Ver2 * 438 \"x\"", K::Call, u"Ver2", u"*", 438, false, 0},
+      {"fail server create 429 \"x\"", K::CreateServer, u"*", u"*", 429, false, 0},
+      {"fail server CloseMe 5 \"x\" after 2", K::ServerMethod, u"CloseMe", u"*", 5, false, 2},
+      {"fail map * 76 \"x\" once after 1", K::Map, u"*", u"*", 76, true, 1},
+      {"fail load Vestrano_Ok_1280.gif 481 \"x\"", K::Load, u"Vestrano_Ok_1280.gif", u"*", 481, false, 0},
+      {"fail exists c:\\Software.txt 52 \"x\"", K::FileTest, u"c:\\Software.txt", u"*", 52, false, 0},
+      {"fail open c:\\Software.txt 70 \"x\"", K::Open, u"c:\\Software.txt", u"*", 70, false, 0},
+      {"fail readline Software.txt 75 \"x\" after 1", K::ReadLine, u"Software.txt", u"*", 75, false, 1},
+      {"fail ini Program.ini 75 \"x\"", K::Ini, u"Program.ini", u"*", 75, false, 0},
+      {"fail env Temp 5 \"x\"", K::Environment, u"Temp", u"*", 5, false, 0},
+      {"fail read Ch1.x 94 \"x\"", K::Read, u"Ch1.x", u"*", 94, false, 0},
+      {"fail write Ch-1.intern<.ocxname> 5 \"x\"", K::Write, u"Ch-1.intern<.ocxname>", u"*", 5, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto steps = parseScenario(c.line + "\n", "s.txt").steps;
+    ASSERT_EQ(steps.size(), 1u);
+    ASSERT_TRUE(steps[0].fault.has_value());
+    const sim::Fault& f = *steps[0].fault;
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.target, c.target);
+    EXPECT_EQ(f.member, c.member);
+    EXPECT_EQ(f.number, c.number);
+    EXPECT_EQ(f.description, u"x");
+    EXPECT_EQ(f.once, c.once);
+    EXPECT_EQ(f.after, c.after);
+  }
+  // The first form stays the variable's read.
+  const auto old = parseScenario("fail map 53 \"x\"\n", "s.txt").steps;
+  EXPECT_FALSE(old[0].fault.has_value());
+  EXPECT_EQ(old[0].name, u"map");
 }
 
 class ScenarioRun : public testing::SimTest {
@@ -171,6 +224,52 @@ TEST_F(ScenarioRun, StepsDriveTheRuntimeAndPrintOneLineEach) {
   EXPECT_EQ(state["reports"][0]["procedure"], "WerteLesen");
 }
 
+TEST_F(ScenarioRun, AScriptMakesOutsideOperationsFailAndSeesTheMarkersAndTypesInItsDump) {
+  const auto dump = root_ / "state.json";
+  const std::string log =
+      run("record all\n"
+          "fail put DiagnosePic(2) BackColor 5 \"no colour\" once\n"
+          "create\n"
+          "set Ch1.T_diagnose2<.mb_volt_ist> 2\n"
+          "echo before the tick\n"
+          "show\n"
+          "fail server ErrMessage -2147467259 \"Automation error\"\n"
+          "fail ini * 75 \"x\"\n"
+          "lift ini *\n"
+          "terminate\n"
+          "dump " +
+          dump.string() + "\n");
+  EXPECT_NE(log.find("6: show [1 report]"), std::string::npos) << log;
+  EXPECT_NE(log.find("9: lift ini * -> 1 fault lifted"), std::string::npos) << log;
+  std::ifstream in(dump);
+  const auto state = nlohmann::json::parse(in);
+  const auto& journal = state["journal"];
+  EXPECT_EQ(state["journalDropped"], 0);
+  // The steps are markers, each before what it set off.
+  std::vector<std::string> markers;
+  size_t echo = 0, colour = 0;
+  for (size_t i = 0; i < journal.size(); ++i) {
+    const auto& e = journal[i];
+    if (e["op"] == "marker") markers.push_back(e["object"]);
+    if (e["op"] == "marker" && e["object"] == "echo before the tick") echo = i;
+    if (e["op"] == "put" && e["object"] == "DiagnosePic(2)" && e["member"] == "BackColor") {
+      colour = i;
+      EXPECT_EQ(e["failed"], 5);
+      EXPECT_EQ(e["dispId"], -501);
+      EXPECT_EQ(e["value"], (nlohmann::json{{"type", "I4"}, {"byRef", true}, {"value", 65535}}));
+    }
+  }
+  EXPECT_EQ(markers.size(), 11u);
+  EXPECT_GT(colour, echo) << "the row is drawn by the show after the echo";
+  EXPECT_EQ(state["reports"].size(), 1u);
+  EXPECT_EQ(state["reports"][0]["procedure"], "WerteLesen");
+  // The page terminated stays in the dump with its final state.
+  ASSERT_EQ(state["terminatedPages"].size(), 1u);
+  EXPECT_EQ(state["terminatedPages"][0]["controls"]["Timer"]["enabled"], false);
+  EXPECT_EQ(state["terminatedPages"][0]["controls"]["Fußzeile"]["history"][0],
+            (nlohmann::json{{"key", 11}, {"member", "TasteBild"}, {"value", "Standard\\F_Exit_1280.gif"}}));
+}
+
 TEST_F(ScenarioRun, AStepThatCannotRunNamesItsLine) {
   struct Case {
     std::string script;
@@ -185,9 +284,9 @@ TEST_F(ScenarioRun, AStepThatCannotRunNamesItsLine) {
       {"create\ndump " + (root_ / "no/such/dir/x.json").string() + "\n",
        "s.txt:2: cannot write " + (root_ / "no/such/dir/x.json").string()},
       // The runtime is shared by the cases: this one takes its clock to the horizon.
-      {"tick 1000000000000\ntick 1000000000000\ntick\n",
-       "s.txt:3: the simulated clock runs to 1000000000000000 ms; advancing 500 ms from "
-       "t=1000000000000000 ms would take it beyond"},
+      {"advance 999999999999999\ntick\n",
+       "s.txt:2: the simulated clock runs to 1000000000000000 ms; the next tick from "
+       "t=999999999999999 ms would take it beyond"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

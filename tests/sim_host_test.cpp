@@ -303,3 +303,33 @@ TEST_F(SimHostTest, ErrorServerFailuresCanBeInjected) {
 
 }  // namespace
 }  // namespace vestrano
+
+namespace vestrano {
+namespace {
+
+TEST_F(SimTest, EveryRecordIsBoundedUnlessTheWholeRecordIsWanted) {
+  set(u"big", Variant::text(Text(1 << 20, u'x')));
+  auto access = host_.createVariableAccess();
+  const size_t mark = host_.journal().size();
+  access->read(u"big");
+  const sim::JournalEntry* e = host_.journal().entriesSince(mark).front();
+  EXPECT_EQ(e->value.type, sim::ValueType::Text);
+  EXPECT_EQ(e->view(e->value.text), std::string(sim::kTextBound, 'x'));
+  EXPECT_TRUE(e->value.text.cut);
+
+  for (int i = 0; i < 10000; ++i) host_.messageBox(u"m" + decimal(i));
+  EXPECT_EQ(host_.journal().entries().size(), sim::Journal::kDefaultBound);
+  EXPECT_EQ(host_.journal().size(), mark + 10001);
+  EXPECT_EQ(host_.journal().lines().back(), "messagebox m9999");
+  EXPECT_EQ(host_.messageBoxes().size(), sim::SimHost::kRecordsKept);
+  EXPECT_EQ(host_.messageBoxes().total(), 10000u);
+  EXPECT_EQ(host_.messageBoxes().front(), u"m" + decimal(10000 - sim::SimHost::kRecordsKept));
+
+  host_.keepWholeRecord();
+  for (int i = 0; i < 5000; ++i) host_.messageBox(u"n");
+  EXPECT_EQ(host_.messageBoxes().size(), sim::SimHost::kRecordsKept + 5000);
+  EXPECT_EQ(host_.journal().entries().size(), sim::Journal::kDefaultBound + 5000);
+}
+
+}  // namespace
+}  // namespace vestrano

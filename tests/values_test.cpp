@@ -90,7 +90,8 @@ TEST(ValuesFile, AMalformedLineNamesFileLineAndWhatIsWrong) {
 TEST(ValuesFile, TheSampleFilesLoadAndApply) {
   const std::filesystem::path dir = std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/values";
   sim::Journal journal;
-  sim::VariableStore store(journal);
+  sim::Faults faults;
+  sim::VariableStore store(journal, faults);
   sim::applyValues(store, sim::loadValues(dir / "warning.ini"));
   EXPECT_EQ(store.peek(u"Ch1.T_diagnose2<.mb_fan_ist>"), Variant::integer(3));
   EXPECT_EQ(store.peek(u"Ch1.T_diagnose<.mb_accu_capacity>"), Variant::integer(35));

@@ -66,6 +66,55 @@ Json font(const SimFont* f) {
   return Json{{"name", text(f->name())}, {"size", f->size()}, {"bold", f->bold()}};
 }
 
+Json journalValue(const JournalEntry& e, const JournalValue& v) {
+  Json j = Json::object();
+  j["type"] = std::string(typeCode(v.type));
+  if (v.byRef) j["byRef"] = true;
+  switch (v.type) {
+    case ValueType::Integer:
+    case ValueType::Long:
+    case ValueType::Byte:
+      j["value"] = v.whole;
+      break;
+    case ValueType::Boolean:
+      j["value"] = v.whole == kTrue ? Json(true) : v.whole == kFalse ? Json(false) : Json(v.whole);
+      break;
+    case ValueType::Single:
+    case ValueType::Double:
+      j["value"] = v.real;
+      break;
+    case ValueType::Text:
+      j["value"] = std::string(e.view(v.text));
+      if (v.text.cut) j["cut"] = true;
+      break;
+    case ValueType::Object:
+      j["value"] = v.text.size ? Json(std::string(e.view(v.text))) : Json(nullptr);
+      break;
+    default:
+      break;
+  }
+  return j;
+}
+
+// One typed entry, with its text form for reading.
+Json journalEntry(const JournalEntry& e) {
+  Json j = Json::object();
+  j["time"] = e.time;
+  j["op"] = std::string(operationName(e.op));
+  if (e.object.size) j["object"] = std::string(e.view(e.object));
+  if (e.member.size) j["member"] = std::string(e.view(e.member));
+  if (e.dispId) j["dispId"] = *e.dispId;
+  if (e.argCount) {
+    Json args = Json::array();
+    for (size_t i = 0; i < e.argCount; ++i) args.push_back(journalValue(e, e.args[i]));
+    j["args"] = std::move(args);
+  }
+  if (e.value.type != ValueType::None) j["value"] = journalValue(e, e.value);
+  if (e.failed) j["failed"] = e.failure;
+  j["text"] = e.render();
+  return j;
+}
+
 Json footerKeys(const FooterControl& footer) {
   Json keys = Json::object();
   for (const auto& [number, k] : footer.keys()) {
@@ -134,6 +183,12 @@ Json control(const SimControl& c) {
       const auto& footer = static_cast<const FooterControl&>(c);
       j["mithilfe"] = footer.mithilfe();
       j["keys"] = footerKeys(footer);
+      Json history = Json::array();
+      for (const auto& h : footer.history())
+        history.push_back(
+            {{"key", h.key}, {"member", text(memberName(h.member))}, {"value", value(h.value)}});
+      j["history"] = std::move(history);
+      j["historyDropped"] = footer.history().dropped();
       break;
     }
     case ControlKind::Ver2: {
@@ -141,6 +196,7 @@ Json control(const SimControl& c) {
       for (const auto& a : static_cast<const Ver2Control&>(c).assignments())
         members.push_back({{"member", text(memberName(a.member))}, {"value", value(a.value)}});
       j["members"] = std::move(members);
+      j["membersDropped"] = static_cast<const Ver2Control&>(c).assignments().dropped();
       break;
     }
     default:
@@ -209,6 +265,9 @@ std::string dumpState(const SimRuntime& runtime) {
   Json pages = Json::array();
   for (const PageId id : runtime.pages()) pages.push_back(page(*runtime.page(id)));
   j["pages"] = std::move(pages);
+  Json ended = Json::array();
+  for (const auto& p : runtime.terminatedPages()) ended.push_back(page(*p));
+  j["terminatedPages"] = std::move(ended);
 
   Json reports = Json::array();
   for (const Report& r : host.reports())
@@ -219,23 +278,29 @@ std::string dumpState(const SimRuntime& runtime) {
                        {"firstCall", value(Variant::booleanRaw(r.firstCall))},
                        {"server", r.server}});
   j["reports"] = std::move(reports);
+  j["reportsDropped"] = host.reports().dropped();
   j["closeMe"] = host.closeMeCount();
   j["serversCreated"] = host.serversCreated();
 
   Json boxes = Json::array();
   for (const Text& t : host.messageBoxes()) boxes.push_back(text(t));
   j["messageBoxes"] = std::move(boxes);
+  j["messageBoxesDropped"] = host.messageBoxes().dropped();
 
   Json writes = Json::array();
   for (const auto& [name, v] : host.variables().writes())
     writes.push_back({{"name", text(name)}, {"value", value(v)}});
   j["writes"] = std::move(writes);
+  j["writesDropped"] = host.variables().writes().dropped();
 
   Json variables = Json::object();
   for (const auto& [name, v] : host.variables().values()) variables[toUtf8(name)] = value(v);
   j["variables"] = std::move(variables);
 
-  j["journal"] = host.journal().lines();
+  Json journal = Json::array();
+  for (const JournalEntry& e : host.journal().entries()) journal.push_back(journalEntry(e));
+  j["journal"] = std::move(journal);
+  j["journalDropped"] = host.journal().dropped();
   // Invalid UTF-8 from a file name would stop the dump; show it replaced instead.
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

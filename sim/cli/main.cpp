@@ -69,6 +69,15 @@ the first one runs.
   set NAME VALUE           process variable: a number (2.5, -1, 40000) or "text"
   remove NAME              the variable no longer exists (reads fail)
   fail NAME NUMBER "TEXT"  every read of NAME fails with that number and text until set again
+  fail KIND TARGET [MEMBER] NUMBER "TEXT" [once] [after N]
+                           an outside operation fails; KIND is read, write, get, put, call (these
+                           three with MEMBER: a name, a dispatch identifier or *), server (TARGET
+                           create, ErrMessage or CloseMe), map, load, exists, open, readline, ini
+                           or env; TARGET is a control (DiagnosePic(3), or DiagnosePic for all),
+                           a variable, a name or a path, * for all
+  lift KIND TARGET [MEMBER] | lift all
+                           lift the faults written so
+  record all               keep the whole record (journal, reports, ...) instead of the most recent
   env NAME VALUE           set an environment variable; unenv NAME removes it
   width W                  same as set parameter<.aufloesung> W
   values FILE              load a values file now
@@ -76,7 +85,7 @@ the first one runs.
   page N                   select page N (1-based, in creation order)
   resize W H               the host resizes the current page to W x H twips
   show | terminate         the current page's show / termination
-  tick [N]                 advance N timer periods of 500 ms [1]
+  tick [N]                 advance to the next timer tick due, N times [1]
   advance MS               advance the simulated clock by MS milliseconds
   click KEY                the operator clicks footer key KEY on the current page
   snapshot FILE.png        render the screen now
@@ -310,7 +319,7 @@ int run(const Options& o) {
 
   for (int64_t i = 0; i < o.ticks; ++i) {
     reread();
-    runtime.advance(kTickMs);
+    runtime.tick();
   }
   const fs::path png = o.png.value_or("vestrano-" + std::to_string(width) + ".png");
   RenderOptions options;

@@ -39,7 +39,10 @@ constexpr size_t kAny = std::numeric_limits<size_t>::max();
 constexpr Syntax kSyntax[] = {
     {"set", Command::Set, "set NAME VALUE (a number or \"text\")", 2, 2},
     {"remove", Command::Remove, "remove NAME", 1, 1},
-    {"fail", Command::Fail, "fail NAME NUMBER \"TEXT\"", 3, 3},
+    {"fail", Command::Fail,
+     "fail NAME NUMBER \"TEXT\", or fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N]", 3, kAny},
+    {"lift", Command::Lift, "lift all, or lift KIND TARGET [MEMBER]", 1, 3},
+    {"record", Command::Record, "record all", 1, 1},
     {"env", Command::Env, "env NAME VALUE", 2, 2},
     {"unenv", Command::Unenv, "unenv NAME", 1, 1},
     {"width", Command::Width, "width W (a whole number, e.g. 1024)", 1, 1},
@@ -56,6 +59,19 @@ constexpr Syntax kSyntax[] = {
     {"dump", Command::Dump, "dump FILE.json", 1, 1},
     {"echo", Command::Echo, "echo TEXT", 0, kAny},
 };
+
+// fail KIND ...: which kinds name a member, and the words of the server's operations.
+bool takesMember(FaultKind kind) {
+  return kind == FaultKind::Get || kind == FaultKind::Put || kind == FaultKind::Call;
+}
+
+// The kind a word names; "server" with "create" is the server's creation, else one of its methods.
+std::optional<FaultKind> kindOf(const Word& word, const Word& target) {
+  if (word.quoted) return std::nullopt;
+  auto kind = faultKindOf(word.text);
+  if (kind == FaultKind::CreateServer && target.text != "create") kind = FaultKind::ServerMethod;
+  return kind;
+}
 
 // Words separated by blanks; a text in double quotes may hold blanks, with \" and \\ escapes.
 std::vector<Word> split(std::string_view line, const std::string& file, int number) {
@@ -143,11 +159,58 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       step.value = std::move(*v);
       break;
     }
-    case Command::Fail:
-      if (!wholeNumber(args[1], step.number) || step.number < std::numeric_limits<int32_t>::min() ||
-          step.number > std::numeric_limits<int32_t>::max())
-        throw expected();
-      step.value = Variant::text(fromUtf8(args[2].text));
+    case Command::Fail: {
+      const auto failureNumber = [&](const Word& w) {
+        int64_t n = 0;
+        if (!wholeNumber(w, n) || n < std::numeric_limits<int32_t>::min() ||
+            n > std::numeric_limits<int32_t>::max())
+          throw expected();
+        return static_cast<int32_t>(n);
+      };
+      const auto kind = args.size() >= 4 ? kindOf(args[0], args[1]) : std::nullopt;
+      if (!kind) {
+        // The first form: reads of a process variable.
+        if (args.size() != 3) throw expected();
+        step.number = failureNumber(args[1]);
+        step.value = Variant::text(fromUtf8(args[2].text));
+        break;
+      }
+      Fault fault;
+      fault.kind = *kind;
+      // The server's creation has no target of its own.
+      fault.target = *kind == FaultKind::CreateServer ? Text(u"*") : fromUtf8(args[1].text);
+      size_t at = 2;
+      if (takesMember(*kind)) fault.member = fromUtf8(args[at++].text);
+      if (args.size() < at + 2) throw expected();
+      fault.number = failureNumber(args[at++]);
+      fault.description = fromUtf8(args[at++].text);
+      while (at < args.size()) {
+        if (args[at].text == "once" && !args[at].quoted) {
+          fault.once = true;
+          ++at;
+        } else if (args[at].text == "after" && !args[at].quoted && at + 1 < args.size() &&
+                   wholeNumber(args[at + 1], fault.after)) {
+          at += 2;
+        } else {
+          throw expected();
+        }
+      }
+      step.fault = std::move(fault);
+      break;
+    }
+    case Command::Lift: {
+      if (args.size() == 1 && args[0].text == "all" && !args[0].quoted) break;
+      const auto kind = args.size() >= 2 ? kindOf(args[0], args[1]) : std::nullopt;
+      if (!kind || args.size() != (takesMember(*kind) ? 3u : 2u)) throw expected();
+      Fault fault;
+      fault.kind = *kind;
+      fault.target = *kind == FaultKind::CreateServer ? Text(u"*") : fromUtf8(args[1].text);
+      if (takesMember(*kind)) fault.member = fromUtf8(args[2].text);
+      step.fault = std::move(fault);
+      break;
+    }
+    case Command::Record:
+      if (args[0].text != "all" || args[0].quoted) throw expected();
       break;
     case Command::Env:
       step.value = Variant::text(fromUtf8(args[1].text));
@@ -167,8 +230,9 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       break;
     case Command::Tick:
       step.number = 1;
-      if (!args.empty() && (!wholeNumber(args[0], step.number) || step.number < 0)) throw expected();
-      if (step.number > kMaxTicks) throw beyondHorizon();
+      if (!args.empty() && (!wholeNumber(args[0], step.number) || step.number < 0 ||
+                            step.number > std::numeric_limits<int32_t>::max()))
+        throw expected();
       break;
     case Command::Advance:
       if (!wholeNumber(args[0], step.number) || step.number < 0) throw expected();
@@ -202,8 +266,13 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string plural(size_t n, const char* what) {
+std::string plural(uint64_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::runtime_error pastHorizon(const SimRuntime& rt, const std::string& what) {
+  return std::runtime_error("the simulated clock runs to " + std::to_string(kClockHorizonMs) + " ms; " +
+                            what + " from t=" + std::to_string(rt.now()) + " ms would take it beyond");
 }
 
 class Runner {
@@ -213,8 +282,13 @@ class Runner {
 
   void run() {
     for (const Step& step : scenario_.steps) {
-      const size_t reports = host_.reports().size();
-      const size_t boxes = host_.messageBoxes().size();
+      const uint64_t reports = host_.reports().total();
+      const uint64_t boxes = host_.messageBoxes().total();
+      // The step itself goes to the journal first, so that a dump tells what each step set off.
+      host_.journal()
+          .add(Operation::Marker)
+          .object(std::string_view(step.written))
+          .whole(ValueType::Long, step.line);
       std::string result;
       try {
         result = perform(step);
@@ -223,8 +297,9 @@ class Runner {
       }
       std::string line = std::to_string(step.line) + ": " + step.written;
       if (!result.empty()) line += " -> " + result;
-      if (const size_t n = host_.reports().size() - reports) line += " [" + plural(n, "report") + "]";
-      if (const size_t n = host_.messageBoxes().size() - boxes) line += " [" + plural(n, "message box") + "]";
+      if (const uint64_t n = host_.reports().total() - reports) line += " [" + plural(n, "report") + "]";
+      if (const uint64_t n = host_.messageBoxes().total() - boxes)
+        line += " [" + plural(n, "message box") + "]";
       log_ << line << '\n';
     }
   }
@@ -247,7 +322,24 @@ class Runner {
         host_.variables().remove(step.name);
         return {};
       case Command::Fail:
+        if (step.fault) {
+          host_.faults().add(*step.fault);
+          return {};
+        }
         host_.variables().fail(step.name, static_cast<int32_t>(step.number), step.value.toText());
+        return {};
+      case Command::Lift: {
+        size_t lifted = 0;
+        if (step.fault) {
+          lifted = host_.faults().lift(step.fault->kind, step.fault->target, step.fault->member);
+        } else {
+          lifted = host_.faults().all().size();
+          host_.faults().clear();
+        }
+        return plural(lifted, "fault") + " lifted";
+      }
+      case Command::Record:
+        host_.keepWholeRecord();
         return {};
       case Command::Env:
         host_.setEnvironment(step.name, step.value.toText());
@@ -293,12 +385,12 @@ class Runner {
         current_ = kNoPage;
         return {};
       case Command::Tick:
+        for (int64_t i = 0; i < step.number; ++i)
+          if (!rt.tick()) throw pastHorizon(rt, "the next tick");
+        return "t=" + std::to_string(rt.now()) + " ms";
       case Command::Advance: {
-        const int64_t ms = step.command == Command::Tick ? step.number * kTickMs : step.number;
-        if (!rt.advance(ms))
-          throw std::runtime_error("the simulated clock runs to " + std::to_string(kClockHorizonMs) +
-                                   " ms; advancing " + std::to_string(ms) +
-                                   " ms from t=" + std::to_string(rt.now()) + " ms would take it beyond");
+        if (!rt.advance(step.number))
+          throw pastHorizon(rt, "advancing " + std::to_string(step.number) + " ms");
         return "t=" + std::to_string(rt.now()) + " ms";
       }
       case Command::Click:

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "page/vestrano.h"
 #include "platform/variant.h"
+#include "sim/runtime/faults.h"
 #include "sim/runtime/runtime.h"
 
 namespace vestrano::sim {
@@ -39,12 +41,12 @@ enum class Command : uint8_t {
   Snapshot,
   Dump,
   Echo,
+  Lift,
+  Record,
 };
 
-inline constexpr int64_t kTickMs = 500;
 // One step moves the clock at most to its horizon from the start.
 inline constexpr int64_t kMaxAdvanceMs = kClockHorizonMs;
-inline constexpr int64_t kMaxTicks = kClockHorizonMs / kTickMs;
 
 struct Step {
   Command command{};
@@ -55,6 +57,7 @@ struct Step {
   std::string text;     // file name, or what echo prints
   int64_t number = 0;   // count, milliseconds, key, page, width, failure number
   float width = 0, height = 0;
+  std::optional<Fault> fault;  // fail KIND ...: the fault; lift KIND ...: what to lift
 };
 
 struct Scenario {

@@ -1,6 +1,8 @@
 #include "sim/runtime/controls.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 
@@ -15,15 +17,46 @@ namespace vestrano::sim {
 
 namespace {
 
-// Journal names, in the order of Member.
-constexpr TextView kMemberNames[] = {
-    u"Left",      u"Top",      u"Width",         u"Height",     u"Visible",   u"Text",     u"FontClass",
-    u"Alignment", u"Font",     u"LayoutMode",    u"BackColor",  u"Variable",  u"Picture",  u"Caption",
-    u"Enabled",   u"Interval", u"TasteFreigabe", u"TasteFarbe", u"TasteBild", u"mithilfe", u"Pfad",
-    u"Aufbau",    u"Anzeige",  u"Lesen",         u"SchaltIst",  u"BildInit",  u"BildShow", u"DatenLesen",
-    u"Size",      u"Name",     u"Bold",
+struct MemberRow {
+  TextView name;
+  ValueType type;
 };
-static_assert(std::size(kMemberNames) == static_cast<size_t>(Member::Bold) + 1);
+
+// Names and value types, in the order of Member.
+constexpr MemberRow kMemberRows[] = {
+    {u"Left", ValueType::Single},
+    {u"Top", ValueType::Single},
+    {u"Width", ValueType::Single},
+    {u"Height", ValueType::Single},
+    {u"Visible", ValueType::Boolean},
+    {u"Text", ValueType::Text},
+    {u"FontClass", ValueType::Text},
+    {u"Alignment", ValueType::Integer},
+    {u"Font", ValueType::Object},
+    {u"LayoutMode", ValueType::Integer},
+    {u"BackColor", ValueType::Long},
+    {u"Variable", ValueType::Text},
+    {u"Picture", ValueType::Object},
+    {u"Caption", ValueType::Text},
+    {u"Enabled", ValueType::Boolean},
+    {u"Interval", ValueType::Long},
+    {u"TasteFreigabe", ValueType::Boolean},
+    {u"TasteFarbe", ValueType::Long},
+    {u"TasteBild", ValueType::Text},
+    {u"mithilfe", ValueType::Boolean},
+    {u"Pfad", ValueType::Text},
+    {u"Aufbau", ValueType::Boolean},
+    {u"Anzeige", ValueType::Boolean},
+    {u"Lesen", ValueType::Boolean},
+    {u"SchaltIst", ValueType::Integer},
+    {u"BildInit", ValueType::Boolean},
+    {u"BildShow", ValueType::Boolean},
+    {u"DatenLesen", ValueType::Boolean},
+    {u"Size", ValueType::Single},
+    {u"Name", ValueType::Text},
+    {u"Bold", ValueType::Boolean},
+};
+static_assert(std::size(kMemberRows) == static_cast<size_t>(Member::Bold) + 1);
 
 constexpr MemberInfo kExtender[] = {
     {Member::Left, dispid::kLeft},     {Member::Top, dispid::kTop},         {Member::Width, dispid::kWidth},
@@ -62,9 +95,9 @@ constexpr MemberInfo kTimerMembers[] = {
     {Member::Interval, {}},
 };
 constexpr MemberInfo kFooterMembers[] = {
-    {Member::TasteFreigabe, footer::kTasteFreigabe, kPut, true},
-    {Member::TasteFarbe, footer::kTasteFarbe, kPut, true},
-    {Member::TasteBild, footer::kTasteBild, kPut, true},
+    {Member::TasteFreigabe, footer::kTasteFreigabe, kPut, ValueType::Byte},
+    {Member::TasteFarbe, footer::kTasteFarbe, kPut, ValueType::Byte},
+    {Member::TasteBild, footer::kTasteBild, kPut, ValueType::Byte},
     {Member::Mithilfe, {}},
 };
 constexpr MemberInfo kVer1Members[] = {
@@ -116,20 +149,6 @@ bool hasMember(ControlKind kind, Member member) {
   return std::any_of(m.begin(), m.end(), [&](const MemberInfo& i) { return i.member == member; });
 }
 
-// The value as the journal shows it; a by-reference argument shows its value.
-std::string shown(const Variant& v) {
-  std::string s = describe(v);
-  if (v.isByRef() && s.starts_with('&')) s.erase(0, 1);
-  return s;
-}
-
-std::string arguments(const Args& index) {
-  if (index.empty()) return {};
-  std::string out = "(";
-  for (size_t i = 0; i < index.size(); ++i) out += (i ? ", " : "") + shown(index[i]);
-  return out + ")";
-}
-
 }  // namespace
 
 Variant pictureValue(const Variant& value) {
@@ -138,13 +157,36 @@ Variant pictureValue(const Variant& value) {
   return Variant::object(std::move(object));
 }
 
-TextView memberName(Member member) { return kMemberNames[static_cast<size_t>(member)]; }
+TextView memberName(Member member) { return kMemberRows[static_cast<size_t>(member)].name; }
+
+ValueType memberType(Member member) { return kMemberRows[static_cast<size_t>(member)].type; }
+
+Variant convertTo(ValueType type, const Variant& value) {
+  switch (type) {
+    case ValueType::Integer:
+      return Variant::integer(value.toInteger());
+    case ValueType::Long:
+      return Variant::longInt(value.toLong());
+    case ValueType::Byte:
+      return Variant::byte(value.toByte());
+    case ValueType::Single:
+      return Variant::single(value.toSingle());
+    case ValueType::Double:
+      return Variant::dbl(value.toDouble());
+    case ValueType::Text:
+      return Variant::text(value.toText());
+    case ValueType::Boolean:
+      return Variant::booleanRaw(value.toBool16());
+    case ValueType::Object:
+      return pictureValue(value);
+    default:
+      throw Failure::of(err::kTypeMismatch);
+  }
+}
 
 bool holdsObject(Member member) { return member == Member::Picture; }
 
 // --- SimObject ---
-
-void SimObject::journal(std::string line) const { context_.host.journal().add(std::move(line)); }
 
 const MemberInfo* SimObject::find(DispId id) const {
   for (const auto table : {extenderMembers(), members()})
@@ -162,80 +204,120 @@ const MemberInfo* SimObject::find(TextView name) const {
 
 Variant SimObject::get(DispId id, const Args& index) {
   const MemberInfo* m = find(id);
-  return getMember(m, m ? toUtf8(memberName(m->member)) : "DispId(" + std::to_string(id) + ")", index);
+  return getMember(m, m ? memberName(m->member) : TextView(), id, index);
 }
 
 void SimObject::put(DispId id, const Variant& value, const Args& index) {
   const MemberInfo* m = find(id);
-  putMember(m, m ? toUtf8(memberName(m->member)) : "DispId(" + std::to_string(id) + ")", value, index, false);
+  putMember(m, m ? memberName(m->member) : TextView(), id, value, index, false);
 }
 
 void SimObject::putRef(DispId id, const Variant& value, const Args& index) {
   const MemberInfo* m = find(id);
-  putMember(m, m ? toUtf8(memberName(m->member)) : "DispId(" + std::to_string(id) + ")", value, index, true);
+  putMember(m, m ? memberName(m->member) : TextView(), id, value, index, true);
 }
 
 Variant SimObject::get(TextView name, const Args& index) {
   const MemberInfo* m = find(name);
-  return getMember(m, toUtf8(m ? memberName(m->member) : name), index);
+  return getMember(m, m ? memberName(m->member) : name, std::nullopt, index);
 }
 
 void SimObject::put(TextView name, const Variant& value, const Args& index) {
   const MemberInfo* m = find(name);
-  putMember(m, toUtf8(m ? memberName(m->member) : name), value, index, false);
+  putMember(m, m ? memberName(m->member) : name, std::nullopt, value, index, false);
 }
 
 void SimObject::putRef(TextView name, const Variant& value, const Args& index) {
   const MemberInfo* m = find(name);
-  putMember(m, toUtf8(m ? memberName(m->member) : name), value, index, true);
+  putMember(m, m ? memberName(m->member) : name, std::nullopt, value, index, true);
 }
 
 namespace {
+
 void check(const MemberInfo* member, Access access, const Args& index) {
   if (!member || !(member->access & access)) throwNoSuchMember();
-  if (index.size() != (member->indexed ? 1u : 0u)) throw Failure::of(err::kWrongArguments);
+  if (index.size() != (member->index != ValueType::None ? 1u : 0u)) throw Failure::of(err::kWrongArguments);
+  if (member->index != ValueType::None) convertTo(member->index, index[0]);
 }
+
+// A member reached by dispatch identifier alone is journaled as "DispId(N)".
+std::string_view unknownName(std::optional<DispId> id, std::array<char, 24>& buffer) {
+  const int n = std::snprintf(buffer.data(), buffer.size(), "DispId(%d)", id ? int{*id} : 0);
+  return {buffer.data(), static_cast<size_t>(n)};
+}
+
 }  // namespace
 
-Variant SimObject::getMember(const MemberInfo* member, const std::string& shownName, const Args& index) {
-  const std::string line = "get " + label() + "." + shownName + arguments(index);
+EntryWriter SimObject::journal(Operation op, TextView name, std::optional<DispId> id,
+                               const Args& index) const {
+  EntryWriter entry = context_.host.journal().add(op);
+  labelInto(entry);
+  std::array<char, 24> buffer;
+  if (name.empty()) {
+    entry.member(unknownName(id, buffer));
+  } else {
+    entry.member(name);
+  }
+  entry.dispId(id).args(index);
+  return entry;
+}
+
+void SimObject::meetFaults(FaultKind kind, TextView name, std::optional<DispId> id) const {
+  Faults& faults = context_.host.faults();
+  if (faults.all().empty()) return;
+  faults.check(kind, fromUtf8(label()), typeName(), name, id);
+}
+
+Variant SimObject::getMember(const MemberInfo* member, TextView name, std::optional<DispId> id,
+                             const Args& index) {
+  if (member && !id) id = member->id;
   try {
+    if (member) meetFaults(FaultKind::Get, name, id);
     check(member, kGet, index);
     Variant v = read(member->member, index);
-    journal(line + " = " + shown(v));
+    journal(Operation::Get, name, id, index).value(v);
     return v;
   } catch (const Failure& f) {
-    journal(line + " failed " + std::to_string(f.number()));
+    journal(Operation::Get, name, id, index).failed(f.number());
     throw;
   }
 }
 
-void SimObject::putMember(const MemberInfo* member, const std::string& shownName, const Variant& value,
-                          const Args& index, bool byReference) {
-  const std::string line = (byReference ? "putref " : "put ") + label() + "." + shownName + arguments(index) +
-                           " = " + shown(value);
+void SimObject::putMember(const MemberInfo* member, TextView name, std::optional<DispId> id,
+                          const Variant& value, const Args& index, bool byReference) {
+  if (member && !id) id = member->id;
+  const Operation op = byReference ? Operation::PutRef : Operation::Put;
   Variant converted;
   try {
+    if (member) meetFaults(FaultKind::Put, name, id);
     check(member, kPut, index);
     if (byReference && !holdsObject(member->member)) throwNoSuchMember();
-    converted = convert(member->member, value, index);
+    converted = convertTo(memberType(member->member), value);
+    validate(member->member, converted);
   } catch (const Failure& f) {
-    journal(line + " failed " + std::to_string(f.number()));
+    journal(op, name, id, index).value(value).failed(f.number());
     throw;
   }
   // Journaled before it takes effect: whatever the assignment sets off follows its line.
-  journal(line);
+  journal(op, name, id, index).value(value);
   store(member->member, converted, index);
 }
 
 // --- SimFont ---
 
-SimFont::SimFont(const SimContext& context, std::string owner, const FontDesign& design)
+SimFont::SimFont(const SimContext& context, TextView ownerName, int16_t ownerIndex, const FontDesign& design)
     : SimObject(context),
-      owner_(std::move(owner)),
+      ownerName_(ownerName),
+      ownerIndex_(ownerIndex),
       name_(design.name),
       size_(design.size),
       bold_(design.bold) {}
+
+std::string SimFont::label() const {
+  std::string out = toUtf8(ownerName_);
+  if (ownerIndex_ != kNoIndex) out += "(" + std::to_string(ownerIndex_) + ")";
+  return out + ".Font";
+}
 
 std::span<const MemberInfo> SimFont::members() const { return kFontMembers; }
 
@@ -247,19 +329,6 @@ Variant SimFont::read(Member member, const Args&) {
       return Variant::text(name_);
     case Member::Bold:
       return Variant::boolean(bold_);
-    default:
-      throwNoSuchMember();
-  }
-}
-
-Variant SimFont::convert(Member member, const Variant& value, const Args&) {
-  switch (member) {
-    case Member::Size:
-      return Variant::single(value.toSingle());
-    case Member::Name:
-      return Variant::text(value.toText());
-    case Member::Bold:
-      return Variant::boolean(value.toBoolean());
     default:
       throwNoSuchMember();
   }
@@ -295,7 +364,8 @@ SimControl::SimControl(const DesignControl& design, const SimContext& context)
       text_(design.text) {
   if (hasMember(design.kind, Member::Font)) {
     // Without a design font the control shows the toolkit's default one.
-    font_ = std::make_shared<SimFont>(context, label(), design.font.value_or(FontDesign{{}, false, 8.25f}));
+    font_ = std::make_shared<SimFont>(context, design.name, design.index,
+                                      design.font.value_or(FontDesign{{}, false, 8.25f}));
   }
 }
 
@@ -351,32 +421,6 @@ Variant SimControl::read(Member member, const Args&) {
       return Variant::text(variable_.value_or(Text()));
     case Member::Picture:
       return Variant::object(picture_);
-    default:
-      throwNoSuchMember();
-  }
-}
-
-Variant SimControl::convert(Member member, const Variant& value, const Args&) {
-  switch (member) {
-    case Member::Left:
-    case Member::Top:
-    case Member::Width:
-    case Member::Height:
-      return Variant::single(value.toSingle());
-    case Member::Visible:
-      return Variant::boolean(value.toBoolean());
-    case Member::Text:
-    case Member::Caption:
-    case Member::FontClass:
-    case Member::Variable:
-      return Variant::text(value.toText());
-    case Member::Alignment:
-    case Member::LayoutMode:
-      return Variant::integer(value.toInteger());
-    case Member::BackColor:
-      return Variant::longInt(value.toLong());
-    case Member::Picture:
-      return pictureValue(value);
     default:
       throwNoSuchMember();
   }

@@ -14,6 +14,9 @@
 #include "platform/host.h"
 #include "platform/library.h"
 #include "platform/object.h"
+#include "sim/runtime/faults.h"
+#include "sim/runtime/journal.h"
+#include "sim/runtime/ring.h"
 
 namespace vestrano {
 class Ver1;
@@ -53,21 +56,32 @@ enum class Member : uint8_t {
 
 enum Access : uint8_t { kGet = 1, kPut = 2, kGetPut = kGet | kPut };
 
+// One row of a control kind's member table. The member answers to its name (memberName) and,
+// when it has one, a dispatch identifier; values it takes are converted to its type (memberType).
 struct MemberInfo {
-  Member member;  // answers to its name (memberName) and, when it has one, a dispatch identifier
+  Member member;
   std::optional<DispId> id;
   uint8_t access = kGetPut;
-  bool indexed = false;  // takes one index argument
+  ValueType index = ValueType::None;  // the type of its one index argument, if it takes one
 };
 
 // The name a member answers to and is journaled with, e.g. "LayoutMode" for dispatch identifier 4.
 TextView memberName(Member member);
+// The type the member holds its value in: Single for lengths, Long for colours, ...
+ValueType memberType(Member member);
+
+// A value as a member of that type holds it; throws Failure (6, 13) when it does not convert.
+// Objects are pictures or Nothing; a Byte is what an unsigned 8-bit index takes.
+Variant convertTo(ValueType type, const Variant& value);
 
 // A member that takes reference assignment (putRef) besides assignment by value.
 bool holdsObject(Member member);
 
 // What a Picture member accepts: a Picture or an empty reference (Nothing); else 13.
 Variant pictureValue(const Variant& value);
+
+// What the outside controls keep of what was set on them, unless the host keeps everything.
+inline constexpr size_t kHistoryKept = 256;
 
 // Colour a control reports when neither its design nor the logic gave one: the system's button
 // face, as the standard controls default to.
@@ -93,6 +107,8 @@ class SimObject : public Object {
 
   // How the journal names the object, e.g. "DiagnosePic(0)" or "VersionInd.Font".
   virtual std::string label() const = 0;
+  // The same into a journal entry, without building a string.
+  virtual void labelInto(EntryWriter& entry) const { entry.object(std::string_view(label())); }
 
  protected:
   explicit SimObject(const SimContext& context) : context_(context) {}
@@ -100,28 +116,29 @@ class SimObject : public Object {
   virtual std::span<const MemberInfo> members() const = 0;
   virtual std::span<const MemberInfo> extenderMembers() const { return {}; }
   virtual Variant read(Member member, const Args& index) = 0;
-  // The value as the member holds it; throws Failure when it does not convert.
-  virtual Variant convert(Member member, const Variant& value, const Args& index) = 0;
+  // A converted value the member still refuses, e.g. a timer interval out of range.
+  virtual void validate(Member /*member*/, const Variant& /*converted*/) {}
   virtual void store(Member member, const Variant& converted, const Args& index) = 0;
-
-  void journal(std::string line) const;
 
   SimContext context_;
 
  private:
   const MemberInfo* find(DispId id) const;
   const MemberInfo* find(TextView name) const;
-  Variant getMember(const MemberInfo* member, const std::string& shownName, const Args& index);
-  void putMember(const MemberInfo* member, const std::string& shownName, const Variant& value,
+  Variant getMember(const MemberInfo* member, TextView name, std::optional<DispId> id, const Args& index);
+  void putMember(const MemberInfo* member, TextView name, std::optional<DispId> id, const Variant& value,
                  const Args& index, bool byReference);
+  EntryWriter journal(Operation op, TextView name, std::optional<DispId> id, const Args& index) const;
+  void meetFaults(FaultKind kind, TextView name, std::optional<DispId> id) const;
 };
 
 class SimFont : public SimObject {
  public:
-  SimFont(const SimContext& context, std::string owner, const FontDesign& design);
+  SimFont(const SimContext& context, TextView ownerName, int16_t ownerIndex, const FontDesign& design);
 
   Text typeName() const override { return u"Font"; }
-  std::string label() const override { return owner_ + ".Font"; }
+  std::string label() const override;
+  void labelInto(EntryWriter& entry) const override { entry.object(ownerName_, ownerIndex_, "Font"); }
 
   const Text& name() const noexcept { return name_; }
   float size() const noexcept { return size_; }
@@ -130,11 +147,11 @@ class SimFont : public SimObject {
  protected:
   std::span<const MemberInfo> members() const override;
   Variant read(Member member, const Args& index) override;
-  Variant convert(Member member, const Variant& value, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
  private:
-  std::string owner_;
+  Text ownerName_;
+  int16_t ownerIndex_;
   Text name_;
   float size_;
   bool bold_;
@@ -149,6 +166,7 @@ class SimControl : public SimObject {
 
   Text typeName() const override;
   std::string label() const override;
+  void labelInto(EntryWriter& entry) const override { entry.object(TextView(name_), index()); }
 
   const DesignControl& design() const noexcept { return design_; }
   const Text& name() const noexcept { return name_; }
@@ -185,7 +203,6 @@ class SimControl : public SimObject {
   std::span<const MemberInfo> members() const override;
   std::span<const MemberInfo> extenderMembers() const override;
   Variant read(Member member, const Args& index) override;
-  Variant convert(Member member, const Variant& value, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
   DesignControl design_;
@@ -247,7 +264,7 @@ class TimerControl : public SimControl {
 
  protected:
   Variant read(Member member, const Args& index) override;
-  Variant convert(Member member, const Variant& value, const Args& index) override;
+  void validate(Member member, const Variant& converted) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
  private:
@@ -268,18 +285,25 @@ class FooterControl : public SimControl {
  public:
   using SimControl::SimControl;
 
-  // Keys something was set on, by key number.
+  // Keys something was set on, by key number: what each holds now.
   const std::map<uint8_t, FooterKey>& keys() const noexcept { return keys_; }
   const FooterKey* key(uint8_t number) const;
   bool mithilfe() const noexcept { return mithilfe_; }
+  // Everything set on the keys, in order, the most recent kept.
+  struct KeySetting {
+    uint8_t key = 0;
+    Member member = Member::TasteFreigabe;
+    Variant value;
+  };
+  const Ring<KeySetting>& history() const noexcept { return history_; }
 
  protected:
   Variant read(Member member, const Args& index) override;
-  Variant convert(Member member, const Variant& value, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
  private:
   std::map<uint8_t, FooterKey> keys_;
+  Ring<KeySetting> history_{kHistoryKept};
   bool mithilfe_ = false;
 };
 
@@ -292,15 +316,15 @@ class Ver2Control : public SimControl {
     Member member;
     Variant value;
   };
-  const std::vector<Assignment>& assignments() const noexcept { return assignments_; }
+  // The most recent assignments in order.
+  const Ring<Assignment>& assignments() const noexcept { return assignments_; }
   std::optional<Variant> last(Member member) const;
 
  protected:
-  Variant convert(Member member, const Variant& value, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
  private:
-  std::vector<Assignment> assignments_;
+  Ring<Assignment> assignments_{kHistoryKept};
 };
 
 // Hosts the real panel: its own form built from the panel's design and the panel's logic over it.
@@ -317,7 +341,6 @@ class Ver1Control : public SimControl {
 
  protected:
   Variant read(Member member, const Args& index) override;
-  Variant convert(Member member, const Variant& value, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
  private:

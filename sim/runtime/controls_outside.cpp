@@ -2,6 +2,7 @@
 #include "panel/ver1.h"
 #include "sim/runtime/controls.h"
 #include "sim/runtime/sim_form.h"
+#include "sim/runtime/sim_host.h"
 
 namespace vestrano::sim {
 
@@ -11,7 +12,12 @@ namespace {
 // Another numeric type is converted, as a typed interface does; FooterKey records the tag it came with.
 uint8_t keyOf(const Args& index) { return index.at(0).toByte(); }
 
-Variant boolean(const Variant& v) { return Variant::booleanRaw(v.toBool16()); }
+// The host's choice: the whole record, or the outside controls' own bound.
+template <class T>
+void follow(Ring<T>& ring, size_t hostBound) {
+  const size_t bound = hostBound == Ring<T>::kKeepAll ? hostBound : kHistoryKept;
+  if (ring.bound() != bound) ring.setBound(bound);
+}
 
 }  // namespace
 
@@ -27,35 +33,22 @@ Variant FooterControl::read(Member member, const Args& index) {
   return SimControl::read(member, index);
 }
 
-Variant FooterControl::convert(Member member, const Variant& value, const Args& index) {
-  switch (member) {
-    case Member::TasteFreigabe:
-      keyOf(index);
-      return boolean(value);
-    case Member::TasteFarbe:
-      keyOf(index);
-      return Variant::longInt(value.toLong());
-    case Member::TasteBild:
-      keyOf(index);
-      return Variant::text(value.toText());
-    case Member::Mithilfe:
-      return Variant::boolean(value.toBoolean());
-    default:
-      return SimControl::convert(member, value, index);
-  }
-}
-
 void FooterControl::store(Member member, const Variant& v, const Args& index) {
+  const auto remember = [&](uint8_t key) {
+    follow(history_, context_.host.recordBound());
+    history_.push({key, member, v});
+    return key;
+  };
   if (!index.empty()) keys_[keyOf(index)].indexType = index[0].type();
   switch (member) {
     case Member::TasteFreigabe:
-      keys_[keyOf(index)].freigabe = v.rawBoolean();
+      keys_[remember(keyOf(index))].freigabe = v.rawBoolean();
       break;
     case Member::TasteFarbe:
-      keys_[keyOf(index)].farbe = v.toLong();
+      keys_[remember(keyOf(index))].farbe = v.toLong();
       break;
     case Member::TasteBild:
-      keys_[keyOf(index)].bild = v.toText();
+      keys_[remember(keyOf(index))].bild = v.toText();
       break;
     case Member::Mithilfe:
       mithilfe_ = v.toBoolean();
@@ -68,24 +61,9 @@ void FooterControl::store(Member member, const Variant& v, const Args& index) {
 // --- Ver2Control ---
 
 std::optional<Variant> Ver2Control::last(Member member) const {
-  for (auto it = assignments_.rbegin(); it != assignments_.rend(); ++it)
-    if (it->member == member) return it->value;
+  for (size_t i = assignments_.size(); i-- > 0;)
+    if (assignments_[i].member == member) return assignments_[i].value;
   return std::nullopt;
-}
-
-Variant Ver2Control::convert(Member member, const Variant& value, const Args& index) {
-  switch (member) {
-    case Member::Pfad:
-      return Variant::text(value.toText());
-    case Member::Aufbau:
-    case Member::Anzeige:
-    case Member::Lesen:
-      return boolean(value);
-    case Member::SchaltIst:
-      return Variant::integer(value.toInteger());
-    default:
-      return SimControl::convert(member, value, index);
-  }
 }
 
 void Ver2Control::store(Member member, const Variant& v, const Args& index) {
@@ -95,7 +73,8 @@ void Ver2Control::store(Member member, const Variant& v, const Args& index) {
     case Member::Anzeige:
     case Member::Lesen:
     case Member::SchaltIst:
-      assignments_.push_back({member, v});
+      follow(assignments_, context_.host.recordBound());
+      assignments_.push({member, v});
       break;
     default:
       SimControl::store(member, v, index);
@@ -115,17 +94,6 @@ Variant Ver1Control::read(Member member, const Args& index) {
   if (member == Member::BildInit) return Variant::booleanRaw(panel_->getBildInit());
   if (member == Member::BildShow) return Variant::booleanRaw(panel_->getBildShow());
   return SimControl::read(member, index);
-}
-
-Variant Ver1Control::convert(Member member, const Variant& value, const Args& index) {
-  switch (member) {
-    case Member::BildInit:
-    case Member::BildShow:
-    case Member::DatenLesen:
-      return boolean(value);
-    default:
-      return SimControl::convert(member, value, index);
-  }
 }
 
 void Ver1Control::store(Member member, const Variant& v, const Args& index) {

@@ -36,14 +36,10 @@ Variant TimerControl::read(Member member, const Args& index) {
   return SimControl::read(member, index);
 }
 
-Variant TimerControl::convert(Member member, const Variant& value, const Args& index) {
-  if (member == Member::Enabled) return Variant::boolean(value.toBoolean());
-  if (member == Member::Interval) {
-    const int32_t ms = value.toLong();
-    if (ms < 0 || ms > 65535) throwInvalidValue();
-    return Variant::longInt(ms);
-  }
-  return SimControl::convert(member, value, index);
+void TimerControl::validate(Member member, const Variant& converted) {
+  if (member != Member::Interval) return;
+  const int32_t ms = converted.toLong();
+  if (ms < 0 || ms > 65535) throwInvalidValue();
 }
 
 void TimerControl::store(Member member, const Variant& v, const Args& index) {

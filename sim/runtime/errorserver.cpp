@@ -9,8 +9,6 @@ namespace vestrano::sim {
 
 namespace {
 
-// What a failing automation server hands back: E_FAIL.
-constexpr int32_t kServerFailed = -2147467259;
 constexpr TextView kSource = u"ErrorMessageServer";
 
 [[noreturn]] void wrongArguments() { throw Failure::of(err::kWrongArguments, kSource); }
@@ -33,15 +31,16 @@ class SimHost::ErrorServer : public Object {
     const bool errMessage = equalsNoCase(name, errorserver::kErrMessage);
     const bool closeMe = equalsNoCase(name, errorserver::kCloseMe);
     if (!errMessage && !closeMe) return Object::invoke(name, args);
-    const std::string method = errMessage ? "report" : "CloseMe";
-    if (host_.failMethods_) {
-      host_.journal_.add(method + " failed " + std::to_string(kServerFailed));
-      throw Failure(kServerFailed, u"Automation error", Text(kSource));
+    const Operation op = errMessage ? Operation::Report : Operation::CloseMe;
+    const TextView method = errMessage ? errorserver::kErrMessage : errorserver::kCloseMe;
+    if (auto failure = host_.faults_.strike(FaultKind::ServerMethod, method, kSource)) {
+      host_.journal_.add(op).object(server()).member(method).args(args).failed(failure->number());
+      throw *failure;
     }
     if (closeMe) {
       if (!args.empty()) wrongArguments();
       ++host_.closeMes_;
-      host_.journal_.add("CloseMe");
+      host_.journal_.add(Operation::CloseMe).object(server()).member(method);
       return {};
     }
     if (args.size() != 5) wrongArguments();
@@ -53,27 +52,33 @@ class SimHost::ErrorServer : public Object {
     report.procedure = byRefOf(args, 3, VarType::String).toText();
     report.firstCall = args[4].rawBoolean();
     report.server = id_;
-    host_.journal_.add("report " + describe(Variant::dbl(report.number)) + " \"" +
-                       toUtf8(report.description) + "\" \"" + toUtf8(report.source) + "\" \"" +
-                       toUtf8(report.procedure) + "\" first=" + std::to_string(report.firstCall));
-    host_.reports_.push_back(std::move(report));
+    host_.journal_.add(Operation::Report).object(server()).member(method).args(args);
+    if (host_.reports_.bound() != host_.recordBound_) host_.reports_.setBound(host_.recordBound_);
+    host_.reports_.push(std::move(report));
     return {};
   }
 
  private:
+  // "ErrorMessageServer#1"; made on first use, so it may throw for want of memory
+  std::string_view server() {
+    if (label_.empty()) label_ = toUtf8(kSource) + "#" + std::to_string(id_);
+    return label_;
+  }
+
   SimHost& host_;
   int id_;
+  std::string label_;
 };
 
 ObjectRef SimHost::createErrorMessageServer() {
-  if (failCreation_) {
-    journal_.add("create ErrorMessageServer failed " + std::to_string(err::kCannotCreate));
-    throw Failure::of(err::kCannotCreate);
+  if (auto failure = faults_.strike(FaultKind::CreateServer, kSource, kSource)) {
+    journal_.add(Operation::Create).object(kSource).failed(failure->number());
+    throw *failure;
   }
   auto server = std::make_shared<ErrorServer>(*this, ++serversCreated_);
   std::erase_if(servers_, [](const std::weak_ptr<Object>& w) { return w.expired(); });
   servers_.push_back(server);
-  journal_.add("create ErrorMessageServer #" + std::to_string(serversCreated_));
+  journal_.add(Operation::Create).object(kSource).whole(ValueType::Long, serversCreated_);
   return server;
 }
 

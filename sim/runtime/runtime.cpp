@@ -1,5 +1,6 @@
 #include "sim/runtime/runtime.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "sim/runtime/sim_host.h"
@@ -16,14 +17,20 @@ std::string failureText(const std::exception& e) {
 
 }  // namespace
 
-SimRuntime::SimRuntime(SimHost& host) : host_(host), library_(host), context_{host, library_, clock_} {}
+SimRuntime::SimRuntime(SimHost& host) : host_(host), library_(host), context_{host, library_, clock_} {
+  host_.journal().attachClock(&clock_.now);
+}
 
 SimRuntime::~SimRuntime() {
   while (!pages_.empty()) terminate(pages_.back()->id);
+  terminated_.clear();
+  host_.journal().attachClock(nullptr);
 }
 
-void SimRuntime::event(const SimPage& page, const std::string& what) {
-  host_.journal().add("event " + page.name + " " + what);
+void SimRuntime::event(const SimPage& page, std::string_view handler, std::optional<int16_t> key) {
+  EntryWriter entry =
+      host_.journal().add(Operation::Event).object(std::string_view(page.name)).member(handler);
+  if (key) entry.arg(Variant::integer(*key));
 }
 
 PageId SimRuntime::createPage(PageSettings settings, std::string name) noexcept {
@@ -43,7 +50,7 @@ PageId SimRuntime::createPage(PageSettings settings, std::string name) noexcept 
   } catch (const std::exception& e) {
     // Only a broken design or exhausted memory gets here; the host refuses the page.
     try {
-      host_.journal().add("error creating page: " + failureText(e));
+      host_.journal().add(Operation::Error).object("creating page: " + failureText(e));
     } catch (...) {
     }
     return kNoPage;
@@ -72,6 +79,12 @@ bool SimRuntime::terminate(PageId id) noexcept {
     if ((*it)->id != id) continue;
     event(**it, "UserControl_Terminate");
     (*it)->control->UserControl_Terminate();
+    try {
+      if (terminated_.size() == kTerminatedKept) terminated_.erase(terminated_.begin());
+      terminated_.push_back(std::move(*it));
+    } catch (...) {
+      // Without memory to keep it, the page simply goes.
+    }
     pages_.erase(it);
     return true;
   }
@@ -81,7 +94,7 @@ bool SimRuntime::terminate(PageId id) noexcept {
 bool SimRuntime::click(PageId id, int16_t key) noexcept {
   SimPage* p = page(id);
   if (!p) return false;
-  event(*p, "Fußzeile_TasteClick(" + std::to_string(key) + ")");
+  event(*p, "Fußzeile_TasteClick", key);
   int16_t number = key;
   p->control->Fusszeile_TasteClick(number);
   return true;
@@ -115,6 +128,21 @@ bool SimRuntime::advance(int64_t milliseconds) noexcept {
   }
   clock_.now = until;
   return true;
+}
+
+int64_t SimRuntime::designTickMs() noexcept {
+  for (const DesignControl& row : vestranoDesign().controls)
+    if (row.kind == ControlKind::Timer) return row.interval;
+  return 0;
+}
+
+bool SimRuntime::tick() noexcept {
+  std::optional<int64_t> next;
+  for (const auto& p : pages_)
+    for (const auto& c : p->form->controls())
+      if (const auto* t = dynamic_cast<const TimerControl*>(c.get()))
+        if (const auto due = t->due(); due && (!next || *due < *next)) next = due;
+  return advance(next ? std::max<int64_t>(*next - clock_.now, 1) : designTickMs());
 }
 
 std::vector<PageId> SimRuntime::pages() const {

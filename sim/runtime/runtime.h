@@ -59,20 +59,29 @@ class SimRuntime {
   // in the order of their creation when ticks coincide). False, with the clock untouched, for a
   // negative step or one that would take the clock beyond kClockHorizonMs.
   bool advance(int64_t milliseconds) noexcept;
+  // Moves the clock on to the next tick due and delivers it; with no timer running, by the
+  // interval of the page design's timer. False, as for advance, beyond the horizon.
+  bool tick() noexcept;
+  // The interval of the page design's timer.
+  static int64_t designTickMs() noexcept;
 
   // Live pages in the order of their creation.
   std::vector<PageId> pages() const;
+  // Pages terminated, with the state they ended in; the most recent kTerminatedKept of them.
+  static constexpr size_t kTerminatedKept = 8;
+  const std::vector<std::unique_ptr<SimPage>>& terminatedPages() const noexcept { return terminated_; }
   SimPage* page(PageId id) noexcept;
   const SimPage* page(PageId id) const noexcept;
 
  private:
-  void event(const SimPage& page, const std::string& what);
+  void event(const SimPage& page, std::string_view handler, std::optional<int16_t> key = std::nullopt);
 
   SimHost& host_;
   SimClock clock_;
   Library library_;
   SimContext context_;
   std::vector<std::unique_ptr<SimPage>> pages_;
+  std::vector<std::unique_ptr<SimPage>> terminated_;
   PageId nextId_ = 1;
 };
 

@@ -43,20 +43,6 @@ Variant SimSurface::read(Member member, const Args&) {
   }
 }
 
-Variant SimSurface::convert(Member member, const Variant& value, const Args&) {
-  switch (member) {
-    case Member::Width:
-    case Member::Height:
-      return Variant::single(value.toSingle());
-    case Member::Picture:
-      return pictureValue(value);
-    case Member::BackColor:
-      return Variant::longInt(value.toLong());
-    default:
-      throwNoSuchMember();
-  }
-}
-
 void SimSurface::store(Member member, const Variant& v, const Args&) {
   switch (member) {
     case Member::Width:

@@ -29,7 +29,6 @@ class SimSurface : public SimObject {
  protected:
   std::span<const MemberInfo> members() const override;
   Variant read(Member member, const Args& index) override;
-  Variant convert(Member member, const Variant& value, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
  private:

@@ -84,6 +84,9 @@ std::string bytesOfText(TextView text) {
 // A path for journal lines and names: UTF-8, with U+FFFD for the bytes that are not.
 std::string shown(const fs::path& p) { return toUtf8(textOfBytes(p.string())); }
 
+constexpr TextView kPathResolverSource = u"PathResolver";
+constexpr TextView kRuntimeSource = u"SimHost";
+
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Windows names use backslashes; a slash is taken as a separator too, as Windows does.
@@ -156,6 +159,31 @@ std::string readWholeFile(const fs::path& local, std::uintmax_t limit, int32_t t
   return bytes;
 }
 
+// Reads of an open text file, each of which can be made to fail.
+class CheckedTextFile : public TextFile {
+ public:
+  CheckedTextFile(SimHost& host, Text path, std::unique_ptr<TextFile> file)
+      : host_(host), path_(std::move(path)), file_(std::move(file)) {}
+
+  std::optional<Text> readLine() override {
+    if (auto failure = host_.faults().strike(FaultKind::ReadLine, path_, kRuntimeSource)) {
+      host_.journal().add(Operation::ReadLine).object(path_).failed(failure->number());
+      throw *failure;
+    }
+    try {
+      return file_->readLine();
+    } catch (const Failure& f) {
+      host_.journal().add(Operation::ReadLine).object(path_).failed(f.number());
+      throw;
+    }
+  }
+
+ private:
+  SimHost& host_;
+  Text path_;
+  std::unique_ptr<TextFile> file_;
+};
+
 class SimVariableAccess : public VariableAccess {
  public:
   explicit SimVariableAccess(VariableStore& store) : store_(store) {}
@@ -170,9 +198,13 @@ class SimPathResolver : public PathResolver {
  public:
   explicit SimPathResolver(SimHost& host) : host_(host) {}
   Text map(const Text& name) override {
+    if (auto failure = host_.faults().strike(FaultKind::Map, name, kPathResolverSource)) {
+      host_.journal().add(Operation::Map).object(name).failed(failure->number());
+      throw *failure;
+    }
     const fs::path local = resolveNoCase(absoluteOf(host_.settings().project), components(bytesOfText(name)));
     Text path = textOfBytes(local.string());
-    host_.journal().add("map " + toUtf8(name) + " -> " + shown(local));
+    host_.journal().add(Operation::Map).object(name).text(TextView(path));
     return path;
   }
 
@@ -185,6 +217,34 @@ class SimPathResolver : public PathResolver {
 SimHost::SimHost(SimSettings settings) : settings_(std::move(settings)) {}
 
 SimHost::~SimHost() = default;
+
+void SimHost::keepWholeRecord() {
+  recordBound_ = Ring<Text>::kKeepAll;
+  journal_.setBound(Ring<Text>::kKeepAll);
+  messageBoxes_.setBound(recordBound_);
+  reports_.setBound(recordBound_);
+  variables_.writes().setBound(recordBound_);
+}
+
+void SimHost::failServerCreation(bool on) {
+  faults_.lift(FaultKind::CreateServer);
+  if (!on) return;
+  Fault fault;
+  fault.kind = FaultKind::CreateServer;
+  fault.number = err::kCannotCreate;
+  faults_.add(std::move(fault));
+}
+
+void SimHost::failServerMethods(bool on) {
+  faults_.lift(FaultKind::ServerMethod);
+  if (!on) return;
+  // What a failing automation server hands back: E_FAIL.
+  Fault fault;
+  fault.kind = FaultKind::ServerMethod;
+  fault.number = -2147467259;
+  fault.description = u"Automation error";
+  faults_.add(std::move(fault));
+}
 
 void SimHost::setEnvironment(const Text& name, const Text& value) { environment_[toUpper(name)] = value; }
 
@@ -226,26 +286,31 @@ std::unique_ptr<PathResolver> SimHost::createPathResolver() {
 }
 
 bool SimHost::isOrdinaryFile(const Text& path) {
+  if (auto failure = faults_.strike(FaultKind::FileTest, path, kRuntimeSource)) {
+    journal_.add(Operation::Exists).object(path).failed(failure->number());
+    throw *failure;
+  }
   const fs::path local = localPath(path);
   std::error_code ec;
   // Hidden on Linux means a leading dot.
   const bool ordinary =
       fs::is_regular_file(fs::status(local, ec)) && !local.filename().string().starts_with('.');
-  journal_.add("exists " + toUtf8(path) + " = " + (ordinary ? "True" : "False"));
+  journal_.add(Operation::Exists).object(path).whole(ValueType::Boolean, toBool16(ordinary));
   return ordinary;
 }
 
 std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
   try {
+    faults_.check(FaultKind::Open, path, kRuntimeSource);
     const fs::path local = localPath(path);
     std::error_code ec;
     if (const auto size = fs::file_size(local, ec); !ec && size > kMaxTextFileBytes)
       throw tooLarge(path, kMaxTextFileBytes);
-    auto file = openAnsiTextFile(local);
-    journal_.add("open " + toUtf8(path));
+    auto file = std::make_unique<CheckedTextFile>(*this, path, openAnsiTextFile(local));
+    journal_.add(Operation::Open).object(path);
     return file;
   } catch (const Failure& failure) {
-    journal_.add("open " + toUtf8(path) + " failed " + std::to_string(failure.number()));
+    journal_.add(Operation::Open).object(path).failed(failure.number());
     throw;
   }
 }
@@ -280,22 +345,43 @@ void copyText(TextView value, char16_t* buffer) {
 }  // namespace
 
 uint32_t SimHost::getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) {
-  const auto it = environment_.find(toUpper(throughAnsi(name)));
-  if (it == environment_.end()) return 0;
-  const Text value = throughAnsi(it->second);
-  const auto length = static_cast<uint32_t>(value.size());
-  if (length >= size || buffer == nullptr) return length + 1;
-  copyText(value, buffer);
-  return length;
+  const Text wanted = throughAnsi(name);
+  if (auto failure = faults_.strike(FaultKind::Environment, wanted, kRuntimeSource)) {
+    journal_.add(Operation::Environment).object(wanted).failed(failure->number());
+    throw *failure;
+  }
+  const auto it = environment_.find(toUpper(wanted));
+  uint32_t result = 0;
+  if (it != environment_.end()) {
+    const Text value = throughAnsi(it->second);
+    const auto length = static_cast<uint32_t>(value.size());
+    if (length >= size || buffer == nullptr) {
+      result = length + 1;
+    } else {
+      copyText(value, buffer);
+      result = length;
+    }
+  }
+  journal_.add(Operation::Environment).object(wanted).whole(ValueType::Long, result);
+  return result;
 }
 
 uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
                                           char16_t* buffer, uint32_t size, const Text& file) {
   const Text fileName = fileThroughAnsi(file);
+  const auto journal = [&] {
+    return journal_.add(Operation::Ini)
+        .object(fileName)
+        .member("[" + toUtf8(throughAnsi(section)) + "] " + toUtf8(throughAnsi(key)));
+  };
+  if (auto failure = faults_.strike(FaultKind::Ini, fileName, kRuntimeSource)) {
+    journal().failed(failure->number());
+    throw *failure;
+  }
   const fs::path local = localPath(fileName);
   std::error_code ec;
   if (const auto bytes = fs::file_size(local, ec); !ec && bytes > kMaxIniBytes) {
-    journal_.add("ini " + toUtf8(fileName) + " failed " + std::to_string(err::kPathAccess));
+    journal().failed(err::kPathAccess);
     throw tooLarge(fileName, kMaxIniBytes);
   }
   std::string text;
@@ -310,14 +396,14 @@ uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, 
   const uint32_t count = lookupProfileString(text, toAnsi(section), toAnsi(key), toAnsi(defaultValue),
                                              buffer ? ansi.data() : nullptr, size);
   if (buffer != nullptr && size > 0) copyText(fromAnsi(std::string_view(ansi.data(), count)), buffer);
-  journal_.add("ini " + toUtf8(fileName) + " [" + toUtf8(throughAnsi(section)) + "] " +
-               toUtf8(throughAnsi(key)) + " = " + std::to_string(count));
+  journal().whole(ValueType::Long, count);
   return count;
 }
 
 void SimHost::messageBox(const Text& text) {
-  messageBoxes_.push_back(text);
-  journal_.add("messagebox " + toUtf8(text));
+  if (messageBoxes_.bound() != recordBound_) messageBoxes_.setBound(recordBound_);
+  messageBoxes_.push(text);
+  journal_.add(Operation::MessageBox).text(TextView(text));
   if (operatorHook) operatorHook(text);
 }
 
@@ -325,11 +411,12 @@ std::shared_ptr<Picture> SimHost::loadPicture(const Text& path) {
   const fs::path local = localPath(path);
   const std::string name = projectName(local);
   try {
+    faults_.check(FaultKind::Load, fromUtf8(name), kRuntimeSource);
     auto picture = decodePicture(readWholeFile(local, kMaxPictureBytes, err::kInvalidPicture), name);
-    journal_.add("load " + name);
+    journal_.add(Operation::Load).object(name);
     return picture;
   } catch (const Failure& failure) {
-    journal_.add("load " + name + " failed " + std::to_string(failure.number()));
+    journal_.add(Operation::Load).object(name).failed(failure.number());
     throw;
   }
 }

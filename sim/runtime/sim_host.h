@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "sim/runtime/faults.h"
 #include "sim/runtime/journal.h"
+#include "sim/runtime/ring.h"
 #include "sim/runtime/sim_picture.h"
 #include "sim/runtime/variables.h"
 
@@ -33,12 +35,17 @@ struct Report {
 
 class SimHost : public Host {
  public:
+  // Reports and message boxes kept by default; the journal keeps Journal::kDefaultBound entries.
+  static constexpr size_t kRecordsKept = 256;
+
   explicit SimHost(SimSettings settings);
   ~SimHost() override;
 
   // --- what the tests, the scenario runner and the renderer use ---
   Journal& journal() noexcept { return journal_; }
   const Journal& journal() const noexcept { return journal_; }
+  // Failure on demand for every outside operation.
+  Faults& faults() noexcept { return faults_; }
   VariableStore& variables() noexcept { return variables_; }
   const VariableStore& variables() const noexcept { return variables_; }
   SimSettings& settings() noexcept { return settings_; }
@@ -53,19 +60,25 @@ class SimHost : public Host {
   // The project-relative name with backslashes when path lies in the project, else path itself.
   std::string projectName(const std::filesystem::path& local) const;
 
-  const std::vector<Text>& messageBoxes() const noexcept { return messageBoxes_; }
+  // The most recent message boxes and reports; Ring::total() counts all.
+  const Ring<Text>& messageBoxes() const noexcept { return messageBoxes_; }
   // Called with each message box text while an operator is attached (the live window); without
   // one the box is recorded and returns at once.
   std::function<void(const Text&)> operatorHook;
 
-  const std::vector<Report>& reports() const noexcept { return reports_; }
+  const Ring<Report>& reports() const noexcept { return reports_; }
+  // Every record the runtime keeps (journal, reports, message boxes, writes, the outside
+  // controls' histories) is bounded; this keeps all of them whole from now on.
+  void keepWholeRecord();
+  // The bound of the records other than the journal; 0 once everything is kept.
+  size_t recordBound() const noexcept { return recordBound_; }
   int closeMeCount() const noexcept { return closeMes_; }
   int serversCreated() const noexcept { return serversCreated_; }
   // Servers created and not yet released by the library.
   int serversHeld() const;
-  // Failure injection for the error-message server.
-  void failServerCreation(bool on) noexcept { failCreation_ = on; }
-  void failServerMethods(bool on) noexcept { failMethods_ = on; }
+  // Lasting failure of the error-message server's creation, or of both its methods.
+  void failServerCreation(bool on);
+  void failServerMethods(bool on);
 
   // --- Host ---
   std::unique_ptr<VariableAccess> createVariableAccess() override;
@@ -94,15 +107,15 @@ class SimHost : public Host {
 
   SimSettings settings_;
   Journal journal_;
-  VariableStore variables_{journal_};
+  Faults faults_;
+  VariableStore variables_{journal_, faults_};
   std::map<Text, Text> environment_;  // keyed by upper-case name
-  std::vector<Text> messageBoxes_;
-  std::vector<Report> reports_;
+  size_t recordBound_ = kRecordsKept;
+  Ring<Text> messageBoxes_{kRecordsKept};
+  Ring<Report> reports_{kRecordsKept};
   std::vector<std::weak_ptr<Object>> servers_;
   int closeMes_ = 0;
   int serversCreated_ = 0;
-  bool failCreation_ = false;
-  bool failMethods_ = false;
 };
 
 }  // namespace vestrano::sim

@@ -1,7 +1,5 @@
 #include "sim/runtime/variables.h"
 
-#include <string>
-
 namespace vestrano::sim {
 
 namespace {
@@ -27,24 +25,28 @@ void VariableStore::fail(const Text& name, int32_t number, Text description) {
 }
 
 Variant VariableStore::read(const Text& name) {
-  const std::string shown = toUtf8(name);
-  if (const auto f = failures_.find(name); f != failures_.end()) {
-    journal_.add("read " + shown + " failed " + std::to_string(f->second.number()));
-    throw f->second;
-  }
+  const auto failed = [&](const Failure& f) {
+    journal_.add(Operation::Read).object(name).failed(f.number());
+    throw f;
+  };
+  if (const auto f = failures_.find(name); f != failures_.end()) failed(f->second);
+  if (auto injected = faults_.strike(FaultKind::Read, name, kSource)) failed(*injected);
   const auto it = values_.find(name);
-  if (it == values_.end()) {
-    journal_.add("read " + shown + " failed " + std::to_string(kVariableNotFound));
-    throw Failure(kVariableNotFound, u"Variable '" + name + u"' not found", Text(kSource));
-  }
-  journal_.add("read " + shown + " = " + describe(it->second));
+  if (it == values_.end())
+    failed(Failure(kVariableNotFound, u"Variable '" + name + u"' not found", Text(kSource)));
+  journal_.add(Operation::Read).object(name).value(it->second);
   return it->second;
 }
 
 int16_t VariableStore::write(const Text& name, const Variant& value) {
+  if (auto injected = faults_.strike(FaultKind::Write, name, kSource)) {
+    journal_.add(Operation::Write).object(name).value(value).byReference().failed(injected->number());
+    throw *injected;
+  }
+  // VariableAccess.write takes its value by reference.
+  journal_.add(Operation::Write).object(name).value(value).byReference();
   Variant stored = value.deref();
-  journal_.add("write " + toUtf8(name) + " = " + describe(stored));
-  writes_.emplace_back(name, stored);
+  writes_.push({name, stored});
   values_.insert_or_assign(name, std::move(stored));
   return 0;
 }

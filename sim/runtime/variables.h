@@ -2,17 +2,21 @@
 // The simulated runtime's process variables, with failure injection.
 #include <map>
 #include <optional>
-#include <vector>
+#include <utility>
 
 #include "platform/failure.h"
 #include "platform/variant.h"
+#include "sim/runtime/faults.h"
 #include "sim/runtime/journal.h"
+#include "sim/runtime/ring.h"
 
 namespace vestrano::sim {
 
 class VariableStore {
  public:
-  explicit VariableStore(Journal& journal) : journal_(journal) {}
+  static constexpr size_t kWritesKept = 256;
+
+  VariableStore(Journal& journal, Faults& faults) : journal_(journal), faults_(faults) {}
 
   void set(const Text& name, Variant value);
   void remove(const Text& name);
@@ -20,21 +24,23 @@ class VariableStore {
   void fail(const Text& name, int32_t number, Text description);
 
   // What the runtime's VariableAccess does: journaled, and throwing Failure for a missing or
-  // failing variable.
+  // failing variable, or where a fault was injected.
   Variant read(const Text& name);
   int16_t write(const Text& name, const Variant& value);
 
   // Without journal or failure, for the bar that draws its bound variable and for dumps.
   std::optional<Variant> peek(const Text& name) const;
-  // Every write in order, for dumps and tests.
-  const std::vector<std::pair<Text, Variant>>& writes() const noexcept { return writes_; }
+  // The most recent writes in order, for dumps and tests.
+  const Ring<std::pair<Text, Variant>>& writes() const noexcept { return writes_; }
+  Ring<std::pair<Text, Variant>>& writes() noexcept { return writes_; }
   const std::map<Text, Variant>& values() const noexcept { return values_; }
 
  private:
   Journal& journal_;
+  Faults& faults_;
   std::map<Text, Variant> values_;
   std::map<Text, Failure> failures_;
-  std::vector<std::pair<Text, Variant>> writes_;
+  Ring<std::pair<Text, Variant>> writes_{kWritesKept};
 };
 
 }  // namespace vestrano::sim
