@@ -177,20 +177,19 @@ HRESULT unregisterServer() {
     deleteTree(std::wstring(kClasses) + L"CLSID\\" + guidText(entry.clsid));
     if (!otherBitnessUses(entry) && progIdIsOurs(entry)) deleteTree(kClasses + wideOf(entry.progId));
   }
-  const GUID libid = toGUID(identity::kLibXVestrano);
+  // Only this bitness's entry of the shared type library key, while the other bitness is registered.
+  const std::wstring own = std::wstring(kClasses) + L"TypeLib\\" + guidText(identity::kLibXVestrano) +
+                           L"\\1.0\\0\\" + (kOwnSysKind == SYS_WIN64 ? L"win64" : L"win32");
+  const bool registered = [&] {
+    Key k;
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, own.c_str(), 0, KEY_READ, k.out()) == ERROR_SUCCESS;
+  }();
+  if (!registered) return S_OK;
   if (otherBitnessUsesAny()) {
-    // Only this bitness's entry of the shared type library key goes.
-    const std::wstring own = std::wstring(kClasses) + L"TypeLib\\" + guidText(identity::kLibXVestrano) +
-                             L"\\1.0\\0\\" + (kOwnSysKind == SYS_WIN64 ? L"win64" : L"win32");
     deleteTree(own);
     return S_OK;
   }
-  const HRESULT hr = UnRegisterTypeLib(libid, 1, 0, LOCALE_NEUTRAL, kOwnSysKind);
-  // Not registered is what unregistering wants.
-  if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_CANTLOADLIBRARY &&
-      hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-    return hr;
-  return S_OK;
+  return UnRegisterTypeLib(toGUID(identity::kLibXVestrano), 1, 0, LOCALE_NEUTRAL, kOwnSysKind);
 }
 
 }  // namespace

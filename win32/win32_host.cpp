@@ -3,6 +3,7 @@
 #include <ole2.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -242,15 +243,39 @@ std::unique_ptr<TextFile> Win32Host::openTextFile(const Text& path) {
   return std::make_unique<AnsiTextFile>(openForReading(path));
 }
 
-uint32_t Win32Host::getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) {
-  return ::GetEnvironmentVariableA(name.c_str(), buffer, size);
+uint32_t Win32Host::getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) {
+  const std::string ansiName = toSystemAnsi(name);
+  std::vector<char> ansi(4096);
+  DWORD n = 0;
+  // The value's ANSI length is not its length in UTF-16: ask with room enough for all of it.
+  for (int tries = 0; tries < 4; ++tries) {
+    n = ::GetEnvironmentVariableA(ansiName.c_str(), ansi.data(), static_cast<DWORD>(ansi.size()));
+    if (n < ansi.size()) break;
+    ansi.resize(n);
+  }
+  if (n == 0 || n >= ansi.size()) return 0;
+  const Text value = fromSystemAnsi(std::string_view(ansi.data(), n));
+  if (value.size() >= size) return static_cast<uint32_t>(value.size() + 1);
+  value.copy(buffer, value.size());
+  buffer[value.size()] = u'\0';
+  return static_cast<uint32_t>(value.size());
 }
 
-uint32_t Win32Host::getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                             const std::string& defaultValue, char* buffer, uint32_t size,
-                                             const std::string& file) {
-  return ::GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(), buffer, size,
-                                    file.c_str());
+uint32_t Win32Host::getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                            char16_t* buffer, uint32_t size, const Text& file) {
+  if (size == 0) return 0;
+  // The default without its trailing blanks, as Windows takes it (Wine would keep one blank).
+  Text trimmed = defaultValue;
+  while (!trimmed.empty() && trimmed.back() == u' ') trimmed.pop_back();
+  std::vector<char> ansi(size);
+  const DWORD n = ::GetPrivateProfileStringA(toSystemAnsi(section).c_str(), toSystemAnsi(key).c_str(),
+                                             toSystemAnsi(trimmed).c_str(), ansi.data(), size,
+                                             toSystemAnsi(file).c_str());
+  Text value = fromSystemAnsi(std::string_view(ansi.data(), std::min<size_t>(n, size - 1)));
+  if (value.size() > size - 1) value.resize(size - 1);
+  value.copy(buffer, value.size());
+  buffer[value.size()] = u'\0';
+  return static_cast<uint32_t>(value.size());
 }
 
 float Win32Host::twipsPerPixelX() { return twipsPerPixel(LOGPIXELSX); }

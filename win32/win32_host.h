@@ -17,10 +17,10 @@ class Win32Host final : public Host {
   ObjectRef createErrorMessageServer() override;
   bool isOrdinaryFile(const Text& path) override;
   std::unique_ptr<TextFile> openTextFile(const Text& path) override;
-  uint32_t getEnvironmentVariableA(const std::string& name, char* buffer, uint32_t size) override;
-  uint32_t getPrivateProfileStringA(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, char* buffer, uint32_t size,
-                                    const std::string& file) override;
+  // GetEnvironmentVariableA and GetPrivateProfileStringA in the system's ANSI code page.
+  uint32_t getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) override;
+  uint32_t getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
+                                   char16_t* buffer, uint32_t size, const Text& file) override;
   float twipsPerPixelX() override;
   float twipsPerPixelY() override;
   Text libraryFileName() override;

@@ -22,6 +22,7 @@ void fail(const char* file, int line, const std::string& what);
 
 inline std::string show(const std::string& s) { return "\"" + s + "\""; }
 std::string show(const std::wstring& s);
+inline std::string show(const std::u16string& s) { return show(std::wstring(s.begin(), s.end())); }
 inline std::string show(const wchar_t* s) { return show(std::wstring(s ? s : L"(null)")); }
 inline std::string show(const char* s) { return show(std::string(s ? s : "(null)")); }
 std::string show(long long v);

@@ -62,9 +62,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   Setup& s = setup();
-  s.ocx = widen(argv[2]);
-  s.doublesPath = widen(argv[3]);
-  s.project = widen(argv[4]);
+  // Paths as Windows names them, whatever form the caller gave.
+  auto full = [](const char* path) {
+    const std::wstring w = widen(path);
+    wchar_t out[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameW(w.c_str(), MAX_PATH * 2, out, nullptr);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(out, n) : w;
+  };
+  s.ocx = full(argv[2]);
+  s.doublesPath = full(argv[3]);
+  s.project = full(argv[4]);
   if (FAILED(CoInitialize(nullptr))) return 3;
   s.doubles = LoadLibraryW(s.doublesPath.c_str());
   if (!s.doubles) {

@@ -3,13 +3,26 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <thread>
+#include <functional>
 
 #include "platform/identity.h"
 #include "win32/tests/client.h"
 
 namespace vestrano::win32::test {
 namespace {
+
+// The mingw runtime's threads may be Win32's own only: a plain thread of the system.
+void runOnOtherThread(std::function<void()> body) {
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        (*static_cast<std::function<void()>*>(p))();
+        return 0;
+      },
+      &body, 0, nullptr);
+  WaitForSingleObject(t, INFINITE);
+  CloseHandle(t);
+}
 
 constexpr DISPID kBildInit = 0x68030006, kBildShow = 0x68030005, kDatenLesen = 0x68030004;
 
@@ -173,7 +186,7 @@ TEST_CASE("com", "another thread gets the wrong-thread error instead of the libr
   ComPtr<IDispatch> ver1 = createByProgId(L"Vestrano.Ver1");
   HRESULT call = S_OK, create = S_OK, factory = S_OK;
   IDispatch* raw = ver1.get();
-  std::thread other([&] {
+  runOnOtherThread([&] {
     CoInitialize(nullptr);
     VARIANT v;
     VariantInit(&v);
@@ -190,7 +203,6 @@ TEST_CASE("com", "another thread gets the wrong-thread error instead of the libr
     f = {};
     CoUninitialize();
   });
-  other.join();
   CHECK_HR(call, RPC_E_WRONG_THREAD);
   CHECK_HR(factory, RPC_E_WRONG_THREAD);
   // Through COM, the second apartment's object cannot be made either.
