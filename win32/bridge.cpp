@@ -365,7 +365,11 @@ Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value)
   }
   if (value) {
     toVariant(*value, holders[0]);
-    rgvarg[0] = holders[0];
+    if (value->isByRef()) {
+      byReference(holders[0], rgvarg[0]);
+    } else {
+      rgvarg[0] = holders[0];
+    }
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{rgvarg.data(), value ? &named : nullptr, static_cast<UINT>(n), value ? 1u : 0u};

@@ -1,0 +1,531 @@
+// The test container: does what a form host does with the page. It creates Vestrano.Vestrano by
+// ProgID, sites it, activates it in a real window, resizes it to a wrong size and back, pumps
+// messages so that real timer ticks arrive, raises footer clicks, draws the page into a memory
+// device context and destroys it; the cases check what the doubles of the runtime's objects and of
+// the contained controls recorded.
+//
+// The host call order it assumes (ours, not measured on the HMI runtime): GetMiscStatus,
+// SetClientSite, InitNew, SetHostNames, SetExtent, DoVerb(INPLACEACTIVATE), SetObjectRects, then
+// Close(NOSAVE), SetClientSite(NULL), Release.
+//
+// Usage: vestrano_container GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT
+#include <ocidl.h>
+#include <ole2.h>
+#include <olectl.h>
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32/com.h"
+#include "win32/tests/client.h"
+
+namespace vestrano::win32::test {
+
+namespace {
+int failures = 0;
+const char* current = "";
+std::wstring g_controlDoublesPath;
+HMODULE g_controlDoubles = nullptr;
+}  // namespace
+
+std::vector<Case>& cases() {
+  static std::vector<Case> all;
+  return all;
+}
+void fail(const char* file, int line, const std::string& what) {
+  ++failures;
+  const char* base = std::strrchr(file, '/');
+  std::printf("  FAILED %s at %s:%d: %s\n", current, base ? base + 1 : file, line, what.c_str());
+}
+std::string show(const std::wstring& s) {
+  std::string out = "\"";
+  for (wchar_t c : s) {
+    if (c < 128) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[12];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+std::string show(long long v) { return std::to_string(v); }
+std::string show(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+namespace {
+
+// --- the contained-control doubles' exports ---
+
+template <class F>
+F controlDoubles(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(g_controlDoubles, name)));
+}
+std::vector<std::wstring> controlJournal() {
+  auto get = controlDoubles<int (*)(wchar_t*, int)>("ControlDoublesJournal");
+  const int need = get(nullptr, 0);
+  std::wstring all(static_cast<size_t>(need) + 1, L'\0');
+  get(all.data(), need + 1);
+  std::vector<std::wstring> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = all.find(L'\n', at)) != std::wstring::npos; at = nl + 1)
+    lines.push_back(all.substr(at, nl - at));
+  return lines;
+}
+void failControl(const wchar_t* key, HRESULT hr) {
+  controlDoubles<void (*)(const wchar_t*, HRESULT)>("ControlDoublesFail")(key, hr);
+}
+HRESULT clickFooter(short& key) {
+  return controlDoubles<HRESULT (*)(const wchar_t*, short*)>("ControlDoublesClick")(L"Fu\u00DFzeile", &key);
+}
+long liveControls() { return controlDoubles<long (*)()>("ControlDoublesLive")(); }
+
+// Lines of a journal that start with prefix, or contain it when anywhere is set.
+std::vector<std::wstring> matching(const std::vector<std::wstring>& journal, const std::wstring& text,
+                                   bool anywhere = false) {
+  std::vector<std::wstring> out;
+  for (const auto& line : journal)
+    if (anywhere ? line.find(text) != std::wstring::npos : line.rfind(text, 0) == 0) out.push_back(line);
+  return out;
+}
+size_t count(const std::vector<std::wstring>& journal, const std::wstring& text, bool anywhere = false) {
+  return matching(journal, text, anywhere).size();
+}
+
+VARIANT i2v(short v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_I2;
+  x.iVal = v;
+  return x;
+}
+
+// The process variables of a healthy panel at a screen width.
+void panelVariables(short width, short temp = 1) {
+  doubles().setVariable(L"parameter<.aufloesung>", i2v(width));
+  doubles().setVariable(L"Ch-1.param_client<.arabisch>", i2v(0));
+  doubles().setVariable(L"Ch-1.intern<.passwort>", i2v(3));
+  doubles().setVariable(L"Ch1.T_diagnose2<.mb_temp_ist>", i2v(temp));
+  for (const wchar_t* v : {L"Ch1.T_diagnose2<.mb_fan_ist>", L"Ch1.T_diagnose2<.mb_volt_ist>",
+                           L"Ch1.T_diagnose2<.mb_batt_ist>", L"Ch1.T_diagnose2<.mb_schalt_ist>"})
+    doubles().setVariable(v, i2v(1));
+  doubles().setVariable(L"Ch1.T_diagnose<.mb_accu_capacity>", i2v(85));
+}
+
+// --- the container's window and site ---
+
+HWND hostWindow() {
+  static HWND window = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VestranoTestForm";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"Form", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1300,
+                             1100, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(w, SW_SHOW);
+    return w;
+  }();
+  return window;
+}
+
+// Client site, in-place site and ambient properties of a form: user mode, left to right.
+class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
+      *out = static_cast<IOleClientSite*>(this);
+    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
+      *out = static_cast<IOleInPlaceSite*>(this);
+    } else if (iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const long left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  STDMETHODIMP SaveObject() override { return S_OK; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
+    *m = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetContainer(IOleContainer** c) override {
+    *c = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+  STDMETHODIMP GetWindow(HWND* w) override {
+    *w = hostWindow();
+    return S_OK;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnInPlaceActivate() override {
+    ++activations;
+    return S_OK;
+  }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
+                                LPOLEINPLACEFRAMEINFO) override {
+    *f = nullptr;
+    *d = nullptr;
+    *pos = rect;
+    *clip = rect;
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override {
+    ++deactivations;
+    return S_OK;
+  }
+  STDMETHODIMP DiscardUndoState() override { return S_OK; }
+  STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
+  STDMETHODIMP OnPosRectChange(LPCRECT r) override {
+    if (r) reported = *r;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
+    if (!r) return E_POINTER;
+    VariantInit(r);
+    if (id != DISPID_AMBIENT_USERMODE) return DISP_E_MEMBERNOTFOUND;
+    r->vt = VT_BOOL;
+    r->boolVal = VARIANT_TRUE;
+    return S_OK;
+  }
+
+  RECT rect{0, 0, 640, 480};  // a wrong size at first: the page keeps its own
+  RECT reported{};
+  int activations = 0, deactivations = 0;
+
+ private:
+  long refs_ = 1;
+};
+
+// Messages for ms milliseconds, as a form's message loop delivers them.
+void pump(DWORD ms) {
+  const DWORD end = GetTickCount() + ms;
+  for (;;) {
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(end - now) <= 0) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+// The page in a form, from creation to the end.
+struct Page {
+  ComPtr<IOleObject> object;
+  ComPtr<FormSite> site = ComPtr<FormSite>::adopt(new FormSite());
+
+  // Creates, sites and activates the page, first at a wrong size and then at its own.
+  bool open(SIZE own) {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(L"Vestrano.Vestrano", &clsid))) return false;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, object.outVoid())))
+      return false;
+    DWORD status = 0;
+    CHECK_HR(object->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
+    CHECK(status & OLEMISC_SETCLIENTSITEFIRST);
+    CHECK_HR(object->SetClientSite(site.get()), S_OK);
+    ComPtr<IPersistStreamInit> persist;
+    CHECK_HR(object->QueryInterface(IID_IPersistStreamInit, persist.outVoid()), S_OK);
+    if (persist) CHECK_HR(persist->InitNew(), S_OK);
+    CHECK_HR(object->SetHostNames(L"Form", L"Page"), S_OK);
+    SIZEL wrong{16933, 12700};  // 640 x 480 pixels in HIMETRIC
+    CHECK_HR(object->SetExtent(DVASPECT_CONTENT, &wrong), S_OK);
+    CHECK_HR(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.get(), 0, hostWindow(), &site->rect),
+             S_OK);
+    site->rect = RECT{0, 0, own.cx, own.cy};
+    ComPtr<IOleInPlaceObject> inPlace;
+    CHECK_HR(object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid()), S_OK);
+    if (inPlace) CHECK_HR(inPlace->SetObjectRects(&site->rect, &site->rect), S_OK);
+    return true;
+  }
+  void close() {
+    if (!object) return;
+    CHECK_HR(object->Close(OLECLOSE_NOSAVE), S_OK);
+    CHECK_HR(object->SetClientSite(nullptr), S_OK);
+    object = ComPtr<IOleObject>();
+  }
+  ~Page() { close(); }
+};
+
+// --- the screens: the page's own size and where header and footer stand, in pixels ---
+
+struct Screen {
+  short width;
+  float faktorY;
+  SIZE page;
+};
+constexpr Screen kScreens[] = {
+    {1280, 1.0f, {1280, 1024}}, {1024, 0.75f, {1024, 768}}, {800, 0.5859375f, {800, 600}}};
+
+LONG pixels(float twips) { return static_cast<LONG>(std::floor(twips / 15.0f + 1e-3f)); }
+std::wstring rects(LONG l, LONG t, LONG r, LONG b) {
+  return L" rects " + std::to_wstring(l) + L"," + std::to_wstring(t) + L"," + std::to_wstring(r) + L"," +
+         std::to_wstring(b);
+}
+// The last placement a control double was given, at its activation or later.
+std::wstring lastRects(const std::vector<std::wstring>& journal, const std::wstring& label) {
+  std::wstring last = L"(none)";
+  for (const auto& line : journal) {
+    if (line.rfind(label + L" rects ", 0) == 0) last = line.substr(label.size());
+    if (line.rfind(label + L" active in ", 0) == 0) last = L" rects " + line.substr(label.size() + 11);
+  }
+  return last;
+}
+
+}  // namespace
+
+// Creation, resize and show as the core expects them, at every screen width: the page's writes and
+// reads, its panel at its fixed top, header and footer placed for the screen, the exit key set up.
+TEST_CASE("lifecycle", "page life cycle at every screen width") {
+  for (const Screen& s : kScreens) {
+    std::printf("  screen %d\n", s.width);
+    doubles().reset();
+    doubles().setProject(setup().project.c_str());
+    controlDoubles<void (*)()>("ControlDoublesReset")();
+    panelVariables(s.width);
+    {
+      Page page;
+      if (!page.open(s.page)) {
+        CHECK(!"the page opens");
+        return;
+      }
+      const auto runtime = doubles().journal();
+      // The creation handler's first step towards the runtime: the library's name.
+      const auto calls = matching(runtime, L"VariableAccess.");
+      CHECK(!calls.empty() &&
+            calls[0] == L"VariableAccess.write(\"Ch-1.intern<.ocxname>\", BSTR \"Vestrano\")");
+      const auto controls = controlJournal();
+      if (GetEnvironmentVariableW(L"VESTRANO_DUMP", nullptr, 0)) {
+        for (const auto& l : controls) std::printf("    %s\n", show(l).c_str());
+        for (const auto& l : runtime) std::printf("    %s\n", show(l).c_str());
+      }
+      // Every contained control exists before the creation handler runs: the header was created
+      // before the first write.
+      CHECK_EQ(count(controls, L"create "), size_t{5 + 8});  // the page's foreign controls and Ver1's
+      const float f = s.faktorY, fx = static_cast<float>(s.width) / 1280.0f;
+      CHECK_EQ(lastRects(controls, L"Header"), rects(0, 0, pixels(19200 * fx), pixels(1560 * f)));
+      CHECK_EQ(lastRects(controls, L"Fu\u00DFzeile"),
+               rects(0, pixels(13740 * f), pixels(19200 * fx), pixels(13740 * f + 1620 * f)));
+      CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteBild(I2 11) = BSTR \"Standard\\F_Exit_" +
+                                   std::to_wstring(s.width) + L".gif\""),
+               size_t{1});
+      CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteFreigabe(I2 11) = BOOL -1"), size_t{1});
+      CHECK_EQ(count(controls, L"put LayoutMode = &I2 " + std::to_wstring(s.width == 800 ? 1 : 2), true),
+               size_t{6});
+      CHECK_EQ(count(controls, L"Batterie(5) put Variable = BSTR \"Ch1.T_diagnose<.mb_accu_capacity>\""),
+               size_t{1});
+      CHECK_EQ(count(controls, L"VersionInd put Text = BSTR \"Version "), size_t{1});
+      CHECK_EQ(count(controls, L"Ver2 put"), size_t{0});
+      CHECK_EQ(count(controls, L"Ver2 DoVerb"), size_t{0});  // invisible: never activated
+      // The page reports its own size, whatever it was given.
+      SIZEL extent{};
+      CHECK_HR(page.object->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+      CHECK_EQ(extent.cx, static_cast<LONG>(std::lround(s.page.cx * 15 * 2540.0 / 1440.0)));
+      // The first refresh ran in the show handler: six reads.
+      CHECK_EQ(count(runtime, L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")"), size_t{1});
+      CHECK_EQ(count(runtime, L"VariableAccess.read(\"Ch1.T_diagnose<.mb_accu_capacity>\")"), size_t{1});
+      CHECK_EQ(count(runtime, L"ErrorMessageServer"), size_t{0});
+    }
+    CHECK_EQ(liveControls(), 0L);
+  }
+}
+
+// Real window-timer ticks: every 500 ms six reads, and a changed reading recolours its box.
+TEST_CASE("ticks", "refresh on real timer ticks") {
+  panelVariables(1280);
+  Page page;
+  if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+  const DWORD start = GetTickCount();
+  pump(1300);
+  doubles().setVariable(L"Ch1.T_diagnose2<.mb_temp_ist>", i2v(2));
+  pump(600);
+  const DWORD elapsed = GetTickCount() - start;
+  const auto runtime = doubles().journal();
+  const size_t temp = count(runtime, L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")");
+  const size_t accu = count(runtime, L"VariableAccess.read(\"Ch1.T_diagnose<.mb_accu_capacity>\")");
+  std::printf("  %zu refreshes in %lu ms\n", temp, static_cast<unsigned long>(elapsed));
+  CHECK(temp >= 3 && temp <= 1 + elapsed / 500 + 1);
+  CHECK_EQ(accu, temp);
+  const auto controls = controlJournal();
+  CHECK_EQ(count(controls, L"DiagnosePic(0) put BackColor = &I4 65535"), size_t{1});
+  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{1});  // only the first reading
+}
+
+// Footer key 4 at the service level, raised through the footer's connection point.
+TEST_CASE("keys", "footer key 4 switches its colour") {
+  panelVariables(1024);
+  Page page;
+  if (!page.open({1024, 768})) return CHECK(!"the page opens");
+  for (short k : {short{4}, short{11}, short{4}, short{4}}) {
+    short key = k;
+    CHECK_HR(clickFooter(key), S_OK);
+    CHECK_EQ(key, k);
+  }
+  const auto colours = matching(controlJournal(), L"Fu\u00DFzeile put TasteFarbe");
+  CHECK_EQ(colours.size(), size_t{3});
+  const wchar_t* expected[] = {L"65280", L"12632256", L"65280"};
+  for (size_t i = 0; i < colours.size() && i < 3; ++i)
+    CHECK_EQ(colours[i], std::wstring(L"Fu\u00DFzeile put TasteFarbe(I2 4) = I4 ") + expected[i]);
+}
+
+// Termination: "CloseMe" once, every contained control closed and released, the sink gone,
+// and the server free to unload.
+TEST_CASE("termination", "termination closes the reporter and releases everything") {
+  panelVariables(1280);
+  doubles().fail(L"read", S_OK);
+  {
+    Page page;
+    if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+    doubles().fail(L"read", E_FAIL);  // one failing refresh makes reports
+    pump(600);
+    doubles().fail(L"read", S_OK);
+    page.close();
+    CHECK_EQ(page.site->deactivations, 1);
+  }
+  const auto runtime = doubles().journal();
+  CHECK(count(runtime, L"ErrorMessageServer.ErrMessage(") > 0);
+  CHECK_EQ(count(runtime, L"ErrorMessageServer.CloseMe("), size_t{1});
+  const auto controls = controlJournal();
+  CHECK_EQ(count(controls, L"Fu\u00DFzeile Unadvise"), size_t{1});
+  CHECK_EQ(count(controls, L" released", true), count(controls, L"create "));
+  CHECK_EQ(liveControls(), 0L);
+  CHECK_HR(canUnloadNow(), S_OK);
+}
+
+// A contained control that cannot be created and a failing runtime object: the reports the core
+// prescribes, and the page goes on.
+TEST_CASE("failures", "failing contained control and runtime object") {
+  panelVariables(1280);
+  failControl(L"create VWSPicBox", REGDB_E_CLASSNOTREG);
+  failControl(L"Fu\u00DFzeile put TasteBild", E_FAIL);
+  {
+    Page page;
+    if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+    pump(100);
+  }
+  failControl(L"create VWSPicBox", S_OK);
+  failControl(L"Fu\u00DFzeile put TasteBild", S_OK);
+  const auto reports = matching(doubles().journal(), L"ErrorMessageServer.ErrMessage(");
+  CHECK(count(reports, L"&R8 429", true) > 0);
+  CHECK(count(reports, L"&BSTR \"V1 BildInit Let\"", true) > 0);
+  CHECK(count(reports, L"&BSTR \"UserControl_Show\"", true) == 1);
+  CHECK_EQ(liveControls(), 0L);
+}
+
+// The drawn page: box colours where the layout puts them.
+TEST_CASE("drawing", "the page drawn into a memory device context") {
+  panelVariables(1280);
+  doubles().setVariable(L"Ch1.T_diagnose2<.mb_fan_ist>", i2v(2));
+  doubles().setVariable(L"Ch1.T_diagnose2<.mb_batt_ist>", i2v(3));
+  Page page;
+  if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 1280, -1024, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  ComPtr<IViewObject> view;
+  CHECK_HR(page.object->QueryInterface(IID_IViewObject, view.outVoid()), S_OK);
+  const RECTL bounds{0, 0, 1280, 1024};
+  if (view)
+    CHECK_HR(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0),
+             S_OK);
+  GdiFlush();
+  auto at = [&](LONG x, LONG y) {
+    const uint32_t p = static_cast<const uint32_t*>(bits)[y * 1280 + x];
+    return static_cast<long>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));  // as 0x00BBGGRR
+  };
+  // The panel stands at top 2235; each box 1485 twips square at left 4875, top 210 + 1605 i.
+  auto box = [&](int i) {
+    return at(pixels(4875) + 3, pixels(2235.0f + 210.0f + 1605.0f * static_cast<float>(i)) + 3);
+  };
+  CHECK_EQ(box(0), 0xC0C0C0L);
+  CHECK_EQ(box(1), 0x00FFFFL);
+  CHECK_EQ(box(3), 0x0000FFL);
+  CHECK_EQ(at(5, 5), 0x800000L);                  // the header's own colour
+  CHECK_EQ(at(5, pixels(13740) + 5), 0x404040L);  // the footer's
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+}  // namespace vestrano::win32::test
+
+using namespace vestrano::win32::test;
+
+int main(int argc, char** argv) {
+  if (argc < 6) {
+    std::printf("usage: vestrano_container GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT\n");
+    return 2;
+  }
+  Setup& s = setup();
+  s.ocx = widen(argv[2]);
+  s.doublesPath = widen(argv[3]);
+  g_controlDoublesPath = widen(argv[4]);
+  s.project = widen(argv[5]);
+  if (FAILED(OleInitialize(nullptr))) return 3;
+  s.doubles = LoadLibraryW(s.doublesPath.c_str());
+  g_controlDoubles = LoadLibraryW(g_controlDoublesPath.c_str());
+  if (!s.doubles || !g_controlDoubles) {
+    std::printf("cannot load the doubles\n");
+    return 3;
+  }
+  int ran = 0;
+  for (const Case& c : cases()) {
+    if (std::strcmp(c.group, argv[1]) != 0) continue;
+    current = c.name;
+    const int before = failures;
+    doubles().reset();
+    doubles().setProject(s.project.c_str());
+    controlDoubles<void (*)()>("ControlDoublesReset")();
+    const DWORD start = GetTickCount();
+    c.run();
+    std::printf("%s %s: %s (%lu ms)\n", failures == before ? "ok  " : "FAIL", c.group, c.name,
+                static_cast<unsigned long>(GetTickCount() - start));
+    ++ran;
+  }
+  OleUninitialize();
+  if (ran == 0) {
+    std::printf("no cases in group %s\n", argv[1]);
+    return 2;
+  }
+  return failures == 0 ? 0 : 1;
+}
