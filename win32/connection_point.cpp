@@ -46,7 +46,7 @@ class Enumerator final : public Enum {
     return n == wanted ? S_OK : S_FALSE;
   }
   STDMETHODIMP Skip(ULONG n) override {
-    at_ = std::min(items_.size(), at_ + n);
+    at_ = std::min<size_t>(items_.size(), at_ + n);
     return at_ < items_.size() ? S_OK : S_FALSE;
   }
   STDMETHODIMP Reset() override {

@@ -332,10 +332,6 @@ TEST_CASE("lifecycle", "page life cycle at every screen width") {
       CHECK(!calls.empty() &&
             calls[0] == L"VariableAccess.write(\"Ch-1.intern<.ocxname>\", BSTR \"Vestrano\")");
       const auto controls = controlJournal();
-      if (GetEnvironmentVariableW(L"VESTRANO_DUMP", nullptr, 0)) {
-        for (const auto& l : controls) std::printf("    %s\n", show(l).c_str());
-        for (const auto& l : runtime) std::printf("    %s\n", show(l).c_str());
-      }
       // Every contained control exists before the creation handler runs: the header was created
       // before the first write.
       CHECK_EQ(count(controls, L"create "), size_t{5 + 8});  // the page's foreign controls and Ver1's
