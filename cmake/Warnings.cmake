@@ -1,4 +1,5 @@
-# Warnings on and clean; floating point kept exactly single precision where the logic says so.
+# Warnings on and clean; floating point kept exactly single precision where the logic says so;
+# the sanitizers where they are asked for.
 function(vestrano_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
     -Wno-sign-conversion -ffp-contract=off
@@ -7,4 +8,5 @@ function(vestrano_target_options target)
   if(VESTRANO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  vestrano_sanitize(${target})
 endfunction()

@@ -18,7 +18,7 @@ using colour::kLightGrey;
 constexpr int16_t kExitKey = 11;
 constexpr int16_t kServiceKey = 4;
 
-Args key(int16_t number) { return Args{Variant::integer(number)}; }
+Args key(uint8_t number) { return Args{Variant::byte(number)}; }
 
 }  // namespace
 
@@ -29,7 +29,8 @@ void Vestrano::UserControl_Initialize() noexcept {
   Text name;
   guard.step([&] { name = HoleOCXNamen(library_); });
   guard.step([&] {
-    Variant value = Variant::text(name).byRef();
+    // Handed over by reference: the runtime may write to it.
+    Variant value = Variant::text(name);
     library_.variables().write(Text(variable::kOcxName), value);
   });
   guard.step([&] { HoleAufloesung(library_, 1280); });

@@ -18,8 +18,13 @@ struct PageSettings {
 
 class Vestrano {
  public:
-  Vestrano(Library& library, Form& form, PageSettings settings = {})
-      : library_(library), form_(form), settings_(settings) {}
+  // Created with the default settings, as a COM class factory creates the page before its
+  // settings are known.
+  Vestrano(Library& library, Form& form) : library_(library), form_(form) {}
+
+  // The host applies the page's settings after construction, before it sites the page and runs
+  // UserControl_Initialize.
+  void applySettings(const PageSettings& settings) noexcept { settings_ = settings; }
 
   // Life-cycle handlers, in the order a host runs them. No failure leaves them.
   void UserControl_Initialize() noexcept;

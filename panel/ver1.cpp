@@ -57,7 +57,7 @@ void Ver1::putBildShow(Bool16 value) noexcept {
   guard.step([&] { bildShow_ = value; });
   guard.step([&] {
     const Text name = picture(u"Vestrano\\VestranoVer1_", library_.screen().AufloesungText, u".bmp");
-    form_.surface()->put(u"Picture", Variant::object(HoleBild(library_, name)));
+    form_.surface()->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
   });
 }
 
@@ -133,7 +133,7 @@ void Ver1::setUp(Guard& guard) noexcept {
       const Text name =
           picture(u"Vestrano\\Vestrano_", Text(kSymbolWords[i]) + u"_" + s.AufloesungText, u".gif");
       const ObjectRef target = i < 5 ? symbol(i) : accu();
-      target->put(u"Picture", Variant::object(HoleBild(library_, name)));
+      target->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
     });
   }
 
@@ -146,7 +146,10 @@ void Ver1::setUp(Guard& guard) noexcept {
       const float top = (lengthOf(box(i), u"Height") - lengthOf(symbol(i), u"Height")) / 2;
       symbol(i)->put(u"Top", Variant::single(top));
     });
-    guard.step([&] { box(i)->put(visiwin::kLayoutMode, Variant::integer(aufloesungsModus_).byRef()); });
+    guard.step([&] {
+      Variant mode = Variant::integer(aufloesungsModus_);
+      box(i)->put(visiwin::kLayoutMode, Variant::ref(mode));
+    });
     guard.step([&] { werteAlt_[i] = -1; });
   }
 
@@ -162,7 +165,10 @@ void Ver1::setUp(Guard& guard) noexcept {
   });
 
   guard.step([&] { werteAlt_[5] = -2; });
-  guard.step([&] { bar()->put(visiwin::kLayoutMode, Variant::integer(aufloesungsModus_).byRef()); });
+  guard.step([&] {
+    Variant mode = Variant::integer(aufloesungsModus_);
+    bar()->put(visiwin::kLayoutMode, Variant::ref(mode));
+  });
   guard.step([&] { bar()->put(visiwin::kVariable, Variant::text(Text(variable::kAccuCapacity))); });
   guard.step([&] {
     vwStudio_ = LoadIniBoolean(library_, u"Project", u"VWStudio", u"Parameter\\Program.ini", true, false);
@@ -259,10 +265,11 @@ void Ver1::WerteLesen() noexcept {
     const State state = stateOf(werte_[i]);
     guard.step([&] {
       const Text name = state.ok ? okPicture(s.AufloesungText) : escPicture(s.AufloesungText);
-      form_.control(u"FreigabePic", i)->put(u"Picture", Variant::object(HoleBild(library_, name)));
+      form_.control(u"FreigabePic", i)->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
     });
     guard.step([&] {
-      form_.control(u"DiagnosePic", i)->put(dispid::kBackColor, Variant::longInt(state.colour).byRef());
+      Variant colour = Variant::longInt(state.colour);
+      form_.control(u"DiagnosePic", i)->put(dispid::kBackColor, Variant::ref(colour));
     });
     guard.step([&] { werteAlt_[i] = werte_[i]; });
   }
@@ -278,7 +285,7 @@ void Ver1::WerteLesen() noexcept {
     if (guard.test([&] { return werte_[5] >= 0 && werteAlt_[5] < 0; })) {
       guard.step([&] {
         form_.control(u"FreigabePic", 5)
-            ->put(u"Picture", Variant::object(HoleBild(library_, okPicture(s.AufloesungText))));
+            ->putRef(u"Picture", Variant::object(HoleBild(library_, okPicture(s.AufloesungText))));
       });
       show(true);
     }

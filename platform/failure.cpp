@@ -24,6 +24,7 @@ Text standardDescription(int32_t number) {
       {err::kNoSuchElement, u"Control array element doesn't exist"},
       {err::kInvalidValue, u"Invalid property value"},
       {err::kObjectNotSet, u"Object variable or With block variable not set"},
+      {err::kInvalidUseOfNull, u"Invalid use of Null"},
       {err::kCannotCreate, u"ActiveX component can't create object"},
       {err::kWrongArguments, u"Wrong number of arguments or invalid property assignment"},
       {err::kNoSuchMember, u"Object doesn't support this property or method"},

@@ -26,6 +26,7 @@ inline constexpr int32_t kPathNotFound = 76;
 inline constexpr int32_t kNoSuchElement = 340;
 inline constexpr int32_t kInvalidValue = 380;
 inline constexpr int32_t kObjectNotSet = 91;
+inline constexpr int32_t kInvalidUseOfNull = 94;
 inline constexpr int32_t kCannotCreate = 429;
 inline constexpr int32_t kWrongArguments = 450;
 inline constexpr int32_t kNoSuchMember = 438;

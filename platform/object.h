@@ -30,12 +30,16 @@ class Object {
   // The class name the object reports, e.g. "VWSIndex".
   virtual Text typeName() const = 0;
 
+  // put assigns a value; putRef assigns an object by reference (a host's put-reference call,
+  // DISPATCH_PROPERTYPUTREF), as a picture is assigned to a Picture member.
   virtual Variant get(DispId id, const Args& index = {});
   virtual void put(DispId id, const Variant& value, const Args& index = {});
+  virtual void putRef(DispId id, const Variant& value, const Args& index = {});
   // Names are compared without regard to letter case, as dispatch interfaces do.
   virtual Variant get(TextView name, const Args& index = {});
   virtual void put(TextView name, const Variant& value, const Args& index = {});
-  // Arguments marked by reference may be written back by the callee.
+  virtual void putRef(TextView name, const Variant& value, const Args& index = {});
+  // A callee may write through the by-reference arguments (Variant::ref) to the caller's values.
   virtual Variant invoke(TextView name, Args& args);
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 [[noreturn]] void overflow() { throw Failure::of(err::kOverflow); }
 [[noreturn]] void mismatch() { throw Failure::of(err::kTypeMismatch); }
+[[noreturn]] void invalidNull() { throw Failure::of(err::kInvalidUseOfNull); }
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -72,6 +73,7 @@ bool Variant::isNumeric() const noexcept {
     case VarType::Single:
     case VarType::Double:
     case VarType::Boolean:
+    case VarType::Byte:
       return true;
     default:
       return false;
@@ -79,34 +81,42 @@ bool Variant::isNumeric() const noexcept {
 }
 
 double Variant::toDouble() const {
+  const Storage& d = data();
   switch (type()) {
     case VarType::Empty:
       return 0.0;
     case VarType::Integer:
-      return std::get<1>(value_);
+      return std::get<1>(d);
     case VarType::Long:
-      return std::get<2>(value_);
+      return std::get<2>(d);
     case VarType::Single:
-      return std::get<3>(value_);
+      return std::get<3>(d);
     case VarType::Double:
-      return std::get<4>(value_);
+      return std::get<4>(d);
     case VarType::String:
-      return parseNumber(std::get<5>(value_));
+      return parseNumber(std::get<5>(d));
     case VarType::Boolean:
-      return std::get<6>(value_).v;
+      return std::get<6>(d).v;
+    case VarType::Byte:
+      return std::get<8>(d);
+    case VarType::Null:
+      invalidNull();
     case VarType::Object:
+    case VarType::Error:
+    case VarType::Array:
+    case VarType::Unknown:
       break;
   }
   mismatch();
 }
 
 int16_t Variant::toInteger() const {
-  if (type() == VarType::Integer) return std::get<1>(value_);
+  if (type() == VarType::Integer) return std::get<1>(data());
   return roundToInteger(toDouble());
 }
 
 int32_t Variant::toLong() const {
-  if (type() == VarType::Long) return std::get<2>(value_);
+  if (type() == VarType::Long) return std::get<2>(data());
   const double v = toDouble();
   if (std::isnan(v)) overflow();
   const double r = std::nearbyint(v);
@@ -114,8 +124,17 @@ int32_t Variant::toLong() const {
   return static_cast<int32_t>(r);
 }
 
+uint8_t Variant::toByte() const {
+  if (type() == VarType::Byte) return std::get<8>(data());
+  const double v = toDouble();
+  if (std::isnan(v)) overflow();
+  const double r = std::nearbyint(v);
+  if (r < 0.0 || r > 255.0) overflow();
+  return static_cast<uint8_t>(r);
+}
+
 float Variant::toSingle() const {
-  if (type() == VarType::Single) return std::get<3>(value_);
+  if (type() == VarType::Single) return std::get<3>(data());
   const double v = toDouble();
   if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) overflow();
   return static_cast<float>(v);
@@ -123,7 +142,7 @@ float Variant::toSingle() const {
 
 bool Variant::toBoolean() const {
   if (type() == VarType::String) {
-    const Text& t = std::get<5>(value_);
+    const Text& t = std::get<5>(data());
     if (equalsNoCase(t, u"True")) return true;
     if (equalsNoCase(t, u"False")) return false;
   }
@@ -131,22 +150,30 @@ bool Variant::toBoolean() const {
 }
 
 Text Variant::toText() const {
+  const Storage& d = data();
   switch (type()) {
     case VarType::Empty:
       return {};
     case VarType::Integer:
-      return decimal(std::get<1>(value_));
+      return decimal(std::get<1>(d));
     case VarType::Long:
-      return decimal(std::get<2>(value_));
+      return decimal(std::get<2>(d));
     case VarType::Single:
-      return ascii(formatNumber(std::get<3>(value_)));
+      return ascii(formatNumber(std::get<3>(d)));
     case VarType::Double:
-      return ascii(formatNumber(std::get<4>(value_)));
+      return ascii(formatNumber(std::get<4>(d)));
     case VarType::String:
-      return std::get<5>(value_);
+      return std::get<5>(d);
     case VarType::Boolean:
-      return std::get<6>(value_).v != 0 ? u"True" : u"False";
+      return std::get<6>(d).v != 0 ? u"True" : u"False";
+    case VarType::Byte:
+      return decimal(std::get<8>(d));
+    case VarType::Null:
+      invalidNull();
     case VarType::Object:
+    case VarType::Error:
+    case VarType::Array:
+    case VarType::Unknown:
       break;
   }
   mismatch();
@@ -154,12 +181,23 @@ Text Variant::toText() const {
 
 ObjectRef Variant::toObject() const {
   if (type() != VarType::Object) mismatch();
-  return std::get<7>(value_);
+  return std::get<7>(data());
 }
 
 Bool16 Variant::rawBoolean() const {
   if (type() != VarType::Boolean) mismatch();
-  return std::get<6>(value_).v;
+  return std::get<6>(data()).v;
+}
+
+int32_t Variant::errorCode() const {
+  if (type() != VarType::Error) mismatch();
+  return std::get<10>(data()).code;
+}
+
+uint16_t Variant::typeCode() const {
+  if (type() == VarType::Array) return std::get<11>(data()).elementType;
+  if (type() == VarType::Unknown) return std::get<12>(data()).typeCode;
+  mismatch();
 }
 
 std::string describe(const Variant& v) {
@@ -177,6 +215,14 @@ std::string describe(const Variant& v) {
       const ObjectRef o = v.toObject();
       return out + (o ? "<" + toUtf8(o->typeName()) + ">" : "Nothing");
     }
+    case VarType::Null:
+      return out + "Null";
+    case VarType::Error:
+      return out + "Error(" + std::to_string(v.errorCode()) + ")";
+    case VarType::Array:
+      return out + "Array(" + std::to_string(v.typeCode()) + ")";
+    case VarType::Unknown:
+      return out + "Unknown(" + std::to_string(v.typeCode()) + ")";
     default:
       return out + toUtf8(v.toText());
   }

@@ -17,7 +17,24 @@ inline constexpr Bool16 kTrue = -1;
 inline constexpr Bool16 kFalse = 0;
 constexpr Bool16 toBool16(bool b) { return b ? kTrue : kFalse; }
 
-enum class VarType : uint8_t { Empty, Integer, Long, Single, Double, String, Boolean, Object };
+// Byte is the unsigned 8-bit integer. Null is the value of a process variable that has none.
+// Error, Array and Unknown stand for what a host receives and the core does not take: an error
+// value, an array, a type it does not know; none of them converts (13).
+enum class VarType : uint8_t {
+  Empty,
+  Integer,
+  Long,
+  Single,
+  Double,
+  String,
+  Boolean,
+  Object,
+  Byte,
+  Null,
+  Error,
+  Array,
+  Unknown,
+};
 
 class Variant {
  public:
@@ -33,21 +50,43 @@ class Variant {
   // A Boolean with its raw 16-bit value, for hosts that hand over something other than -1.
   static Variant booleanRaw(Bool16 v) { return Variant(Storage(std::in_place_index<6>, BoolBox{v})); }
   static Variant object(ObjectRef v) { return Variant(Storage(std::in_place_index<7>, std::move(v))); }
+  static Variant byte(uint8_t v) { return Variant(Storage(std::in_place_index<8>, v)); }
+  static Variant null() { return Variant(Storage(std::in_place_index<9>)); }
+  // An error value with its code (an HRESULT, e.g. DISP_E_PARAMNOTFOUND for a missing argument).
+  static Variant error(int32_t code) { return Variant(Storage(std::in_place_index<10>, ErrorBox{code})); }
+  // An array of any element type; the core takes none, so only its element type is kept.
+  static Variant array(uint16_t elementType) {
+    return Variant(Storage(std::in_place_index<11>, ArrayBox{elementType}));
+  }
+  // A type the core does not know, with the host's type code.
+  static Variant unknown(uint16_t typeCode) {
+    return Variant(Storage(std::in_place_index<12>, UnknownBox{typeCode}));
+  }
 
-  VarType type() const noexcept { return static_cast<VarType>(value_.index()); }
+  // A by-reference argument: reads as target, and a callee that writes through referent() writes to
+  // target itself. target must outlive every copy; a COM host passes it as VT_BYREF and copies
+  // what the callee left back into target. A reference to a reference refers to the first target.
+  static Variant ref(Variant& target) noexcept {
+    Variant v;
+    v.target_ = target.target_ ? target.target_ : &target;
+    return v;
+  }
+  bool isByRef() const noexcept { return target_ != nullptr; }
+  // The caller's value a by-reference argument refers to; nothing for a value handed over by value.
+  Variant* referent() const noexcept { return target_; }
+  // The value itself, never a reference: what a callee keeps beyond the call.
+  Variant deref() const { return target_ ? *target_ : *this; }
+
+  VarType type() const noexcept { return static_cast<VarType>(data().index()); }
   bool isEmpty() const noexcept { return type() == VarType::Empty; }
+  bool isNull() const noexcept { return type() == VarType::Null; }
   bool isNumeric() const noexcept;
 
-  // Marks an argument as handed over by reference; a COM host passes it as VT_BYREF.
-  Variant& byRef() noexcept {
-    byRef_ = true;
-    return *this;
-  }
-  bool isByRef() const noexcept { return byRef_; }
-
-  // Conversions as the hosts' late binding does them; each throws Failure.
+  // Conversions as the hosts' late binding does them; each throws Failure: 94 for Null, 13 for an
+  // error value, an array or an unknown type.
   int16_t toInteger() const;  // nearest, halves to even; 6 outside -32768..32767; 13 for no number
   int32_t toLong() const;
+  uint8_t toByte() const;  // nearest, halves to even; 6 outside 0..255
   float toSingle() const;  // 6 outside the single range
   double toDouble() const;
   bool toBoolean() const;  // a number is true when not 0; "True"/"False" in any case
@@ -57,20 +96,39 @@ class Variant {
 
   // Raw access for hosts that store and show values.
   Bool16 rawBoolean() const;  // 13 unless the tag is Boolean
+  int32_t errorCode() const;  // 13 unless the tag is Error
+  uint16_t typeCode() const;  // the element type of an Array, the host's code of an Unknown; else 13
 
-  // Same tag and same value (objects by identity); the by-reference mark is ignored.
-  friend bool operator==(const Variant& a, const Variant& b) { return a.value_ == b.value_; }
+  // Same tag and same value (objects by identity); whether either is a reference is ignored.
+  friend bool operator==(const Variant& a, const Variant& b) { return a.data() == b.data(); }
 
  private:
   struct BoolBox {
     Bool16 v;
-    friend bool operator==(BoolBox a, BoolBox b) { return a.v == b.v; }
+    friend bool operator==(BoolBox a, BoolBox b) = default;
   };
-  using Storage = std::variant<std::monostate, int16_t, int32_t, float, double, Text, BoolBox, ObjectRef>;
+  struct NullBox {
+    friend bool operator==(NullBox, NullBox) = default;
+  };
+  struct ErrorBox {
+    int32_t code;
+    friend bool operator==(ErrorBox, ErrorBox) = default;
+  };
+  struct ArrayBox {
+    uint16_t elementType;
+    friend bool operator==(ArrayBox, ArrayBox) = default;
+  };
+  struct UnknownBox {
+    uint16_t typeCode;
+    friend bool operator==(UnknownBox, UnknownBox) = default;
+  };
+  using Storage = std::variant<std::monostate, int16_t, int32_t, float, double, Text, BoolBox, ObjectRef,
+                               uint8_t, NullBox, ErrorBox, ArrayBox, UnknownBox>;
   explicit Variant(Storage s) : value_(std::move(s)) {}
+  const Storage& data() const noexcept { return target_ ? target_->value_ : value_; }
 
   Storage value_;
-  bool byRef_ = false;
+  Variant* target_ = nullptr;
 };
 
 // Nearest integer with halves to even, as every integer conversion here rounds; 6 outside int16.

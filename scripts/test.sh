@@ -1,12 +1,14 @@
 #!/bin/sh
-# Builds everything and runs all tests: the normal build, then the sanitizer build.
+# Builds everything and runs all tests: the normal build, the sanitizer build, then the Windows
+# builds (64- and 32-bit, cross-built with mingw-w64, their tests run under Wine).
+# VESTRANO_JOBS sets the parallel jobs (default: the processor count).
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-jobs=$(nproc 2>/dev/null || echo 4)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRANO_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVESTRANO_SANITIZE=ON -DVESTRANO_WERROR=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+scripts/deps.sh --windows
+jobs=${VESTRANO_JOBS:-$(nproc 2>/dev/null || echo 4)}
+for preset in default sanitize windows-x64 windows-x86; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs"
+done

@@ -19,9 +19,18 @@ void ErrMessage(Library& library, double& number, Text& description, Text& sourc
     firstCall = true;
   }
   try {
-    Args args{Variant::dbl(number).byRef(), Variant::text(description).byRef(), Variant::text(source).byRef(),
-              Variant::text(procedure).byRef(), Variant::boolean(firstCall)};
+    // The four by reference, as the server declares them: what it writes reaches the caller.
+    Variant vNumber = Variant::dbl(number);
+    Variant vDescription = Variant::text(description);
+    Variant vSource = Variant::text(source);
+    Variant vProcedure = Variant::text(procedure);
+    Args args{Variant::ref(vNumber), Variant::ref(vDescription), Variant::ref(vSource),
+              Variant::ref(vProcedure), Variant::boolean(firstCall)};
     reporter.server->invoke(errorserver::kErrMessage, args);
+    number = vNumber.toDouble();
+    description = vDescription.toText();
+    source = vSource.toText();
+    procedure = vProcedure.toText();
   } catch (...) {
     // The reporter has nowhere to report its own trouble; the caller goes on with its next step.
   }

@@ -4,6 +4,7 @@
 #include "platform/outside.h"
 #include "platform/visiwin.h"
 #include "sim/runtime/runtime.h"
+#include "sim/runtime/sim_form.h"
 
 namespace vestrano {
 namespace {
@@ -225,6 +226,31 @@ TEST_F(PageTest, KeyFourSwitchesAtTheServiceLevelOnly) {
   EXPECT_EQ(count("put Fußzeile", mark), 0u);
   EXPECT_EQ(page(other).Taste4Ein(), kFalse);
   EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(PageTest, FooterKeysAreIndexedByAnUnsigned8BitNumber) {
+  const PageId id = create();
+  runtime_.show(id);
+  runtime_.click(id, 4);
+  const auto& footer = as<FooterControl>(id, u"Fußzeile");
+  for (uint8_t k : {uint8_t{11}, uint8_t{4}}) {
+    ASSERT_NE(footer.key(k), nullptr) << int{k};
+    EXPECT_EQ(footer.key(k)->indexType, VarType::Byte) << int{k};
+  }
+}
+
+TEST_F(PageTest, SettingsAreAppliedAfterConstructionBeforeThePageIsInitialised) {
+  sim::SimClock clock;
+  sim::SimForm form(vestranoDesign(), "Vestrano", {host_, library_, clock});
+  Vestrano page(library_, form);
+  EXPECT_EQ(page.settings().ServiceStufe, 3);
+  page.applySettings(PageSettings{.ServiceStufe = 5});
+  set(variable::kPasswort, Variant::integer(5));
+  page.UserControl_Initialize();
+  int16_t key = 4;
+  page.Fusszeile_TasteClick(key);
+  EXPECT_EQ(page.Taste4Ein(), kTrue) << "switches at the applied level";
+  page.UserControl_Terminate();
 }
 
 TEST_F(PageTest, TerminationClosesTheReporterOnlyWhenReportsWereMade) {

@@ -126,9 +126,11 @@ TEST_F(SimControls, GetsAndPutsAreJournaledWithTheControlsName) {
   const size_t mark = host_.journal().size();
 
   ObjectRef box = form.control(u"DiagnosePic", 0);
-  box->put(dispid::kBackColor, Variant::longInt(0x0000FFFF).byRef());
+  Variant colour = Variant::longInt(0x0000FFFF);
+  box->put(dispid::kBackColor, Variant::ref(colour));
   EXPECT_EQ(box->get(u"backcolor"), Variant::longInt(0x0000FFFF));
-  box->put(visiwin::kLayoutMode, Variant::integer(visiwin::kSmallLayout).byRef());
+  Variant mode = Variant::integer(visiwin::kSmallLayout);
+  box->put(visiwin::kLayoutMode, Variant::ref(mode));
   ObjectRef version = form.control(u"VersionInd");
   version->put(visiwin::kText, Variant::text(u"Version 3.1"));
   ObjectRef font = version->get(u"Font").toObject();
@@ -357,7 +359,7 @@ TEST_F(SimControls, Ver1ReachedByItsIdsRunsThePanel) {
   const auto lines = journalSince(mark);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "put Ver1.BildShow = 1");
-  EXPECT_EQ(lines.back(), "put Ver1.Picture = <Picture>");
+  EXPECT_EQ(lines.back(), "putref Ver1.Picture = <Picture>");
   EXPECT_EQ(control->get(ver1::kBildShow), Variant::boolean(true));
   ASSERT_NE(control->form().surfaceState().simPicture(), nullptr);
   EXPECT_EQ(control->form().surfaceState().simPicture()->name(), "Vestrano\\VestranoVer1_1280.bmp");

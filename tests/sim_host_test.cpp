@@ -25,11 +25,14 @@ class SimHostTest : public SimTest {
     return out;
   }
 
+  // The four by reference to the fixture's values, as the reporter hands them over.
   Args reportArgs(double number = 11, Bool16 first = kTrue) {
-    return {Variant::dbl(number).byRef(), Variant::text(u"Division by zero").byRef(),
-            Variant::text(u"Vestrano").byRef(), Variant::text(u"WerteLesen").byRef(),
-            Variant::booleanRaw(first)};
+    reported_ = {Variant::dbl(number), Variant::text(u"Division by zero"), Variant::text(u"Vestrano"),
+                 Variant::text(u"WerteLesen")};
+    return {Variant::ref(reported_[0]), Variant::ref(reported_[1]), Variant::ref(reported_[2]),
+            Variant::ref(reported_[3]), Variant::booleanRaw(first)};
   }
+  std::array<Variant, 4> reported_;
 };
 
 TEST_F(SimHostTest, VariablesAreReadAndWrittenThroughVariableAccess) {
@@ -38,7 +41,7 @@ TEST_F(SimHostTest, VariablesAreReadAndWrittenThroughVariableAccess) {
   const size_t mark = host_.journal().size();
   EXPECT_EQ(access->read(u"Ch1.T_diagnose2<.mb_temp_ist>"), Variant::integer(2));
   Variant name = Variant::text(u"Vestrano");
-  EXPECT_EQ(access->write(u"Ch-1.intern<.ocxname>", name.byRef()), 0);
+  EXPECT_EQ(access->write(u"Ch-1.intern<.ocxname>", name), 0);
   EXPECT_EQ(host_.variables().peek(u"Ch-1.intern<.ocxname>"), Variant::text(u"Vestrano"));
   EXPECT_EQ(journalSince(mark), (std::vector<std::string>{"read Ch1.T_diagnose2<.mb_temp_ist> = 2",
                                                           "write Ch-1.intern<.ocxname> = \"Vestrano\""}));
@@ -271,7 +274,8 @@ TEST_F(SimHostTest, ErrorServerRefusesWhatItDoesNotKnow) {
   byValue[0] = Variant::dbl(11);
   EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", byValue); }), err::kTypeMismatch);
   Args wrongType = reportArgs();
-  wrongType[1] = Variant::integer(5).byRef();
+  Variant five = Variant::integer(5);
+  wrongType[1] = Variant::ref(five);
   EXPECT_EQ(failureOf([&] { server->invoke(u"ErrMessage", wrongType); }), err::kTypeMismatch);
   EXPECT_TRUE(host_.reports().empty());
   EXPECT_EQ(host_.closeMeCount(), 0);

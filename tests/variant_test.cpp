@@ -45,6 +45,73 @@ TEST(Variant, ToIntegerRoundsHalvesToEvenAndFailsOutsideTheRange) {
   }
 }
 
+TEST(Variant, ConversionsOfTheUnsigned8BitNullAndUnconvertibleTags) {
+  // Each conversion's value, or in its place the number it fails with.
+  struct Case {
+    Variant value;
+    int32_t integer, byte, text;  // failures; 0 when it converts
+    int16_t integerValue;
+    uint8_t byteValue;
+    const char16_t* textValue;
+    std::string described;
+  };
+  const Case cases[] = {
+      {Variant::byte(200), 0, 0, 0, 200, 200, u"200", "200"},
+      {Variant::byte(0), 0, 0, 0, 0, 0, u"0", "0"},
+      {Variant::integer(255), 0, 0, 0, 255, 255, u"255", "255"},
+      {Variant::integer(256), 0, err::kOverflow, 0, 256, 0, u"256", "256"},
+      {Variant::integer(-1), 0, err::kOverflow, 0, -1, 0, u"-1", "-1"},
+      {Variant::dbl(254.5), 0, 0, 0, 254, 254, u"254.5", "254.5"},
+      {Variant::dbl(255.5), 0, err::kOverflow, 0, 256, 0, u"255.5", "255.5"},
+      {Variant::text(u"12"), 0, 0, 0, 12, 12, u"12", "\"12\""},
+      {Variant::null(), err::kInvalidUseOfNull, err::kInvalidUseOfNull, err::kInvalidUseOfNull, 0, 0, u"",
+       "Null"},
+      {Variant::error(-2147352572), err::kTypeMismatch, err::kTypeMismatch, err::kTypeMismatch, 0, 0, u"",
+       "Error(-2147352572)"},
+      {Variant::array(3), err::kTypeMismatch, err::kTypeMismatch, err::kTypeMismatch, 0, 0, u"", "Array(3)"},
+      {Variant::unknown(36), err::kTypeMismatch, err::kTypeMismatch, err::kTypeMismatch, 0, 0, u"",
+       "Unknown(36)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.described);
+    EXPECT_EQ(describe(c.value), c.described);
+    int16_t i = 0;
+    uint8_t b = 0;
+    Text t;
+    EXPECT_EQ(failureOf([&] { i = c.value.toInteger(); }), c.integer);
+    EXPECT_EQ(failureOf([&] { b = c.value.toByte(); }), c.byte);
+    EXPECT_EQ(failureOf([&] { t = c.value.toText(); }), c.text);
+    if (c.integer == 0) {
+      EXPECT_EQ(i, c.integerValue);
+    }
+    if (c.byte == 0) {
+      EXPECT_EQ(b, c.byteValue);
+    }
+    if (c.text == 0) {
+      EXPECT_EQ(t, c.textValue);
+    }
+    // The other numeric conversions fail alike.
+    const int32_t number = c.integer;
+    EXPECT_EQ(failureOf([&] { (void)c.value.toLong(); }), number);
+    EXPECT_EQ(failureOf([&] { (void)c.value.toDouble(); }), number);
+    EXPECT_EQ(failureOf([&] { (void)c.value.toBoolean(); }), number);
+  }
+  EXPECT_EQ(failureOf([] { (void)Variant::null().toObject(); }), err::kTypeMismatch);
+  EXPECT_TRUE(Variant::byte(1).isNumeric());
+  EXPECT_FALSE(Variant::null().isNumeric());
+  EXPECT_EQ(Variant::error(5).errorCode(), 5);
+  EXPECT_EQ(Variant::array(8).typeCode(), 8);
+}
+
+TEST(Variant, EqualityKeepsTheTagsApart) {
+  EXPECT_NE(Variant::byte(4), Variant::integer(4));
+  EXPECT_EQ(Variant::byte(4), Variant::byte(4));
+  EXPECT_EQ(Variant::null(), Variant::null());
+  EXPECT_NE(Variant::null(), Variant());
+  EXPECT_NE(Variant::error(1), Variant::error(2));
+  EXPECT_NE(Variant::array(3), Variant::unknown(3));
+}
+
 TEST(Variant, ToBooleanIsTrueForEveryNumberButZero) {
   EXPECT_FALSE(Variant::integer(0).toBoolean());
   EXPECT_TRUE(Variant::integer(2).toBoolean());

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/automation.h"
 #include "win32/hresult.h"
 
 namespace vestrano::win32 {
@@ -13,20 +14,6 @@ namespace {
 [[noreturn]] void mismatch() { throw Failure::of(err::kTypeMismatch); }
 void check(HRESULT hr) {
   if (FAILED(hr)) throw failureOf(hr);
-}
-
-Variant wholeNumber(long long v) {
-  if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-    return Variant::longInt(static_cast<int32_t>(v));
-  return Variant::dbl(static_cast<double>(v));
-}
-
-// Through VariantChangeType, for the types that keep their value best as a double.
-Variant asDouble(const VARIANT& v) {
-  VARIANT d;
-  VariantInit(&d);
-  check(VariantChangeType(&d, const_cast<VARIANT*>(&v), 0, VT_R8));
-  return Variant::dbl(d.dblVal);
 }
 
 // A by-reference argument: a holder VARIANT, and the argument pointing into it.
@@ -164,34 +151,35 @@ class CoreDispatch final : public IDispatch {
   static constexpr DISPID kFirstNameId = 0x40000000;
 
   HRESULT invoke(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {
-    // Arguments arrive last first.
+    // Arguments arrive last first. A by-reference one refers to a value of ours that goes back to
+    // the caller's variable after the call.
+    std::vector<Variant> values;
+    values.reserve(params.cArgs);
     Args args;
     for (UINT i = params.cArgs; i-- > 0;) {
-      args.push_back(fromVariant(params.rgvarg[i]));
-      if (params.rgvarg[i].vt & VT_BYREF) args.back().byRef();
+      values.push_back(fromVariant(params.rgvarg[i]));
+      args.push_back(params.rgvarg[i].vt & VT_BYREF ? Variant::ref(values.back()) : values.back());
     }
     const Text* name = id >= kFirstNameId && static_cast<size_t>(id - kFirstNameId) < names_.size()
                            ? &names_[static_cast<size_t>(id - kFirstNameId)]
                            : nullptr;
+    Variant out;
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
       if (args.empty()) return DISP_E_BADPARAMCOUNT;
       const Variant value = args.back();
       args.pop_back();
+      const bool byReference = flags & DISPATCH_PROPERTYPUTREF;
       if (name) {
-        object_->put(*name, value, args);
+        byReference ? object_->putRef(*name, value, args) : object_->put(*name, value, args);
       } else {
-        object_->put(id, value, args);
+        byReference ? object_->putRef(id, value, args) : object_->put(id, value, args);
       }
-      return S_OK;
-    }
-    Variant out;
-    if (name && !(flags & DISPATCH_PROPERTYGET)) {
+    } else if (name && !(flags & DISPATCH_PROPERTYGET)) {
       out = object_->invoke(*name, args);
-      // What the callee wrote to a by-reference argument goes back to the caller's variable.
-      for (UINT i = 0; i < params.cArgs; ++i) writeBack(args[params.cArgs - 1 - i], params.rgvarg[i]);
     } else {
       out = name ? object_->get(*name, args) : object_->get(id, args);
     }
+    for (UINT i = 0; i < params.cArgs; ++i) writeBack(values[params.cArgs - 1 - i], params.rgvarg[i]);
     if (result) toVariant(out, *result);
     return S_OK;
   }
@@ -229,10 +217,12 @@ Variant fromVariant(const VARIANT& v) {
     VariantClear(&copy);
     return result;
   }
+  if (v.vt & VT_ARRAY) return Variant::array(static_cast<uint16_t>(v.vt & VT_TYPEMASK));
   switch (v.vt) {
     case VT_EMPTY:
-    case VT_NULL:
       return Variant();
+    case VT_NULL:
+      return Variant::null();
     case VT_I2:
       return Variant::integer(v.iVal);
     case VT_I4:
@@ -248,36 +238,39 @@ Variant fromVariant(const VARIANT& v) {
     case VT_BOOL:
       return Variant::booleanRaw(v.boolVal);
     case VT_UI1:
-      return Variant::integer(v.bVal);
+      return Variant::byte(v.bVal);
     case VT_I1:
-      return Variant::integer(v.cVal);
+      return automation::fromInt8(static_cast<int8_t>(v.cVal));
     case VT_UI2:
-      return wholeNumber(v.uiVal);
+      return automation::fromUInt16(v.uiVal);
     case VT_UI4:
-      return wholeNumber(v.ulVal);
+      return automation::fromUInt32(v.ulVal);
     case VT_UINT:
-      return wholeNumber(v.uintVal);
+      return automation::fromUInt32(v.uintVal);
     case VT_I8:
-      return wholeNumber(v.llVal);
+      return automation::fromInt64(v.llVal);
     case VT_UI8:
-      return v.ullVal <= static_cast<ULONGLONG>(std::numeric_limits<int32_t>::max())
-                 ? wholeNumber(static_cast<long long>(v.ullVal))
-                 : Variant::dbl(static_cast<double>(v.ullVal));
+      return automation::fromUInt64(v.ullVal);
     case VT_CY:
+      return automation::fromCurrency(v.cyVal.int64);
     case VT_DATE:
+      return automation::fromDate(v.date);
     case VT_DECIMAL:
-      return asDouble(v);
+      return automation::fromDecimal(
+          {v.decVal.scale, (v.decVal.sign & DECIMAL_NEG) != 0, v.decVal.Hi32, v.decVal.Lo64});
+    case VT_ERROR:
+      return Variant::error(v.scode);
     case VT_DISPATCH:
       return Variant::object(v.pdispVal ? std::make_shared<ComObject>(ComPtr<IDispatch>(v.pdispVal))
                                         : nullptr);
     case VT_UNKNOWN: {
       if (!v.punkVal) return Variant::object(nullptr);
       ComPtr<IDispatch> d;
-      if (FAILED(v.punkVal->QueryInterface(IID_IDispatch, d.outVoid()))) mismatch();
+      if (FAILED(v.punkVal->QueryInterface(IID_IDispatch, d.outVoid()))) return Variant::unknown(VT_UNKNOWN);
       return Variant::object(std::make_shared<ComObject>(d));
     }
     default:
-      mismatch();  // arrays, errors, records and anything unknown
+      return Variant::unknown(v.vt);  // records and anything else: no conversion takes it
   }
 }
 
@@ -314,6 +307,20 @@ void toVariant(const Variant& value, VARIANT& out) {
       out.pdispVal = dispatchOf(value.toObject()).detach();
       out.vt = VT_DISPATCH;
       return;
+    case VarType::Byte:
+      out.vt = VT_UI1;
+      out.bVal = value.toByte();
+      return;
+    case VarType::Null:
+      out.vt = VT_NULL;
+      return;
+    case VarType::Error:
+      out.vt = VT_ERROR;
+      out.scode = value.errorCode();
+      return;
+    case VarType::Array:
+    case VarType::Unknown:
+      break;
   }
   mismatch();
 }
@@ -344,7 +351,11 @@ DispId ComObject::idOf(TextView name) const {
 }
 
 Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value) {
-  const size_t n = args.size() + (value ? 1 : 0);
+  // The property value of a put travels as the last argument.
+  std::vector<const Variant*> all;
+  for (const Variant& a : args) all.push_back(&a);
+  if (value) all.push_back(value);
+  const size_t n = all.size();
   std::vector<VARIANT> holders(n), rgvarg(n);
   for (auto& h : holders) VariantInit(&h);
   struct Clear {
@@ -353,22 +364,14 @@ Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value)
       for (auto& x : v) VariantClear(&x);
     }
   } clear{holders};
-  // Last argument first; the property value of a put stands at position 0.
-  for (size_t i = 0; i < args.size(); ++i) {
+  // Last argument first.
+  for (size_t i = 0; i < n; ++i) {
     VARIANT& holder = holders[n - 1 - i];
-    toVariant(args[i], holder);
-    if (args[i].isByRef()) {
+    toVariant(*all[i], holder);
+    if (all[i]->isByRef()) {
       byReference(holder, rgvarg[n - 1 - i]);
     } else {
       rgvarg[n - 1 - i] = holder;
-    }
-  }
-  if (value) {
-    toVariant(*value, holders[0]);
-    if (value->isByRef()) {
-      byReference(holders[0], rgvarg[0]);
-    } else {
-      rgvarg[0] = holders[0];
     }
   }
   DISPID named = DISPID_PROPERTYPUT;
@@ -386,12 +389,9 @@ Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value)
     SysFreeString(info.bstrHelpFile);
     throw f;
   }
-  // The callee may have written to what it got by reference.
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i].isByRef()) {
-      args[i] = fromVariant(holders[n - 1 - i]);
-      args[i].byRef();
-    }
+  // What the callee wrote to a by-reference argument reaches the caller's variable.
+  for (size_t i = 0; i < n; ++i) {
+    if (Variant* target = all[i]->referent()) *target = fromVariant(holders[n - 1 - i]);
   }
   Variant out;
   try {
@@ -410,8 +410,14 @@ Variant ComObject::get(DispId id, const Args& index) {
 }
 void ComObject::put(DispId id, const Variant& value, const Args& index) {
   Args args = index;
-  // Objects are assigned by reference, as a host's Set does.
-  call(id, value.type() == VarType::Object ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args, &value);
+  call(id, DISPATCH_PROPERTYPUT, args, &value);
+}
+void ComObject::putRef(DispId id, const Variant& value, const Args& index) {
+  Args args = index;
+  call(id, DISPATCH_PROPERTYPUTREF, args, &value);
+}
+void ComObject::putRef(TextView name, const Variant& value, const Args& index) {
+  putRef(idOf(name), value, index);
 }
 Variant ComObject::get(TextView name, const Args& index) { return get(idOf(name), index); }
 void ComObject::put(TextView name, const Variant& value, const Args& index) { put(idOf(name), value, index); }

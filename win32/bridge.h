@@ -13,8 +13,8 @@
 namespace vestrano::win32 {
 
 // Any automation value as the logic holds it; by-reference values are read through. Numeric
-// types without a tag of their own keep their value: whole numbers as 32-bit where they fit,
-// else as doubles. Arrays, errors and records fail with 13.
+// types without a tag of their own keep the value the conversions see; arrays, errors and types
+// the logic does not know keep only their kind, and no conversion takes them.
 Variant fromVariant(const VARIANT& v);
 // The logic's value as an automation value the caller owns (VariantClear).
 void toVariant(const Variant& value, VARIANT& out);
@@ -29,6 +29,8 @@ class ComObject final : public Object {
   void put(DispId id, const Variant& value, const Args& index = {}) override;
   Variant get(TextView name, const Args& index = {}) override;
   void put(TextView name, const Variant& value, const Args& index = {}) override;
+  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
+  void putRef(TextView name, const Variant& value, const Args& index = {}) override;
   Variant invoke(TextView name, Args& args) override;
 
   IDispatch* dispatch() const noexcept { return dispatch_.get(); }

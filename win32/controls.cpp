@@ -17,7 +17,8 @@ class VestranoControl final : public ActiveControl<_Vestrano> {
       : ActiveControl({toGUID(identity::kClsidVestrano), toGUID(identity::kIidVestrano),
                        toGUID(identity::kDiidVestranoEvents)},
                       u"Vestrano", vestranoDesign()),
-        page_(Module::instance().library(), form(), PageSettings{serviceStufeOf(settings())}) {
+        page_(Module::instance().library(), form()) {
+    page_.applySettings(PageSettings{serviceStufeOf(settings())});
     try {
       keys_ = EventConnection::connect(form().comControl(u"Fußzeile"), u"TasteClick", [this](int16_t& key) {
         run([&] { page_.Fusszeile_TasteClick(key); });

@@ -32,6 +32,12 @@ void Surface::put(TextView member, const Variant& value, const Args& index) {
   }
 }
 
+void Surface::putRef(TextView member, const Variant& value, const Args& index) {
+  noIndex(index);
+  if (!equalsNoCase(member, u"Picture")) throwNoSuchMember();
+  picture_ = value.toObject();
+}
+
 ObjectRef Win32Form::control(TextView, int16_t) { throwNoSuchMember(); }
 
 }  // namespace vestrano::win32

@@ -12,6 +12,7 @@ class Surface final : public Object {
   Text typeName() const override { return name_; }
   Variant get(TextView member, const Args& index = {}) override;
   void put(TextView member, const Variant& value, const Args& index = {}) override;
+  void putRef(TextView member, const Variant& value, const Args& index = {}) override;
 
  private:
   Text name_;

@@ -49,7 +49,7 @@ class ComVariableAccess final : public VariableAccess {
     }
     VariantClear(&v);
     if (FAILED(hr)) throw failureOf(hr, object_.get(), toGUID(identity::kIidVariableAccess));
-    if (converted) value = back.byRef();
+    if (converted) value = back;
     return status;
   }
 

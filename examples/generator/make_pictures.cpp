@@ -413,7 +413,6 @@ void writeBmp(const fs::path& path, const Raster& r) {
 constexpr uint32_t kInk = 0x262C33;  // outlines
 constexpr uint32_t kMetalLight = 0xF2F4F6;
 constexpr uint32_t kMetalDark = 0xA9B1B9;
-constexpr uint32_t kBlue = 0x3E6E9E;
 constexpr uint32_t kBlueDark = 0x244766;
 
 // Centres a design of designW × designH units in the raster, as large as fits.

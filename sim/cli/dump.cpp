@@ -24,6 +24,7 @@ Json value(const Variant& v) {
       return nullptr;
     case VarType::Integer:
     case VarType::Long:
+    case VarType::Byte:
       return v.toLong();
     case VarType::Single:
     case VarType::Double:
@@ -37,6 +38,11 @@ Json value(const Variant& v) {
       return v.rawBoolean();
     case VarType::Object:
       if (const auto* p = dynamic_cast<const SimPicture*>(v.toObject().get())) return p->name();
+      return describe(v);
+    case VarType::Null:
+    case VarType::Error:
+    case VarType::Array:
+    case VarType::Unknown:
       return describe(v);
   }
   return nullptr;

@@ -140,6 +140,8 @@ Variant pictureValue(const Variant& value) {
 
 TextView memberName(Member member) { return kMemberNames[static_cast<size_t>(member)]; }
 
+bool holdsObject(Member member) { return member == Member::Picture; }
+
 // --- SimObject ---
 
 void SimObject::journal(std::string line) const { context_.host.journal().add(std::move(line)); }
@@ -165,7 +167,12 @@ Variant SimObject::get(DispId id, const Args& index) {
 
 void SimObject::put(DispId id, const Variant& value, const Args& index) {
   const MemberInfo* m = find(id);
-  putMember(m, m ? toUtf8(memberName(m->member)) : "DispId(" + std::to_string(id) + ")", value, index);
+  putMember(m, m ? toUtf8(memberName(m->member)) : "DispId(" + std::to_string(id) + ")", value, index, false);
+}
+
+void SimObject::putRef(DispId id, const Variant& value, const Args& index) {
+  const MemberInfo* m = find(id);
+  putMember(m, m ? toUtf8(memberName(m->member)) : "DispId(" + std::to_string(id) + ")", value, index, true);
 }
 
 Variant SimObject::get(TextView name, const Args& index) {
@@ -175,7 +182,12 @@ Variant SimObject::get(TextView name, const Args& index) {
 
 void SimObject::put(TextView name, const Variant& value, const Args& index) {
   const MemberInfo* m = find(name);
-  putMember(m, toUtf8(m ? memberName(m->member) : name), value, index);
+  putMember(m, toUtf8(m ? memberName(m->member) : name), value, index, false);
+}
+
+void SimObject::putRef(TextView name, const Variant& value, const Args& index) {
+  const MemberInfo* m = find(name);
+  putMember(m, toUtf8(m ? memberName(m->member) : name), value, index, true);
 }
 
 namespace {
@@ -199,11 +211,13 @@ Variant SimObject::getMember(const MemberInfo* member, const std::string& shownN
 }
 
 void SimObject::putMember(const MemberInfo* member, const std::string& shownName, const Variant& value,
-                          const Args& index) {
-  const std::string line = "put " + label() + "." + shownName + arguments(index) + " = " + shown(value);
+                          const Args& index, bool byReference) {
+  const std::string line = (byReference ? "putref " : "put ") + label() + "." + shownName + arguments(index) +
+                           " = " + shown(value);
   Variant converted;
   try {
     check(member, kPut, index);
+    if (byReference && !holdsObject(member->member)) throwNoSuchMember();
     converted = convert(member->member, value, index);
   } catch (const Failure& f) {
     journal(line + " failed " + std::to_string(f.number()));

@@ -63,6 +63,9 @@ struct MemberInfo {
 // The name a member answers to and is journaled with, e.g. "LayoutMode" for dispatch identifier 4.
 TextView memberName(Member member);
 
+// A member that takes reference assignment (putRef) besides assignment by value.
+bool holdsObject(Member member);
+
 // What a Picture member accepts: a Picture or an empty reference (Nothing); else 13.
 Variant pictureValue(const Variant& value);
 
@@ -84,6 +87,9 @@ class SimObject : public Object {
   void put(DispId id, const Variant& value, const Args& index = {}) override;
   Variant get(TextView name, const Args& index = {}) override;
   void put(TextView name, const Variant& value, const Args& index = {}) override;
+  // Reference assignment, journaled as "putref"; only members that hold an object take it.
+  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
+  void putRef(TextView name, const Variant& value, const Args& index = {}) override;
 
   // How the journal names the object, e.g. "DiagnosePic(0)" or "VersionInd.Font".
   virtual std::string label() const = 0;
@@ -107,7 +113,7 @@ class SimObject : public Object {
   const MemberInfo* find(TextView name) const;
   Variant getMember(const MemberInfo* member, const std::string& shownName, const Args& index);
   void putMember(const MemberInfo* member, const std::string& shownName, const Variant& value,
-                 const Args& index);
+                 const Args& index, bool byReference);
 };
 
 class SimFont : public SimObject {
@@ -254,7 +260,8 @@ class TimerControl : public SimControl {
 struct FooterKey {
   std::optional<Bool16> freigabe;
   std::optional<int32_t> farbe;
-  std::optional<Text> bild;  // project-relative picture name; the footer loads it itself
+  std::optional<Text> bild;          // project-relative picture name; the footer loads it itself
+  std::optional<VarType> indexType;  // the tag the key number last arrived with
 };
 
 class FooterControl : public SimControl {

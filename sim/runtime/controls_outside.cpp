@@ -8,11 +8,8 @@ namespace vestrano::sim {
 namespace {
 
 // Keys are numbered by an unsigned 8-bit value, as the footer declares its index.
-uint8_t keyOf(const Args& index) {
-  const int16_t key = roundToInteger(index.at(0).toDouble());
-  if (key < 0 || key > 255) throw Failure::of(err::kOverflow);
-  return static_cast<uint8_t>(key);
-}
+// Another numeric type is converted, as a typed interface does; FooterKey records the tag it came with.
+uint8_t keyOf(const Args& index) { return index.at(0).toByte(); }
 
 Variant boolean(const Variant& v) { return Variant::booleanRaw(v.toBool16()); }
 
@@ -49,6 +46,7 @@ Variant FooterControl::convert(Member member, const Variant& value, const Args& 
 }
 
 void FooterControl::store(Member member, const Variant& v, const Args& index) {
+  if (!index.empty()) keys_[keyOf(index)].indexType = index[0].type();
   switch (member) {
     case Member::TasteFreigabe:
       keys_[keyOf(index)].freigabe = v.rawBoolean();

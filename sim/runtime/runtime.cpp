@@ -32,7 +32,9 @@ PageId SimRuntime::createPage(PageSettings settings, std::string name) noexcept 
     page->id = nextId_;
     page->name = std::move(name);
     page->form = std::make_unique<SimForm>(vestranoDesign(), page->name, context_);
-    page->control = std::make_unique<Vestrano>(library_, *page->form, settings);
+    // In the order of a COM host: created, its settings applied, then sited and initialised.
+    page->control = std::make_unique<Vestrano>(library_, *page->form);
+    page->control->applySettings(settings);
     SimPage& created = *pages_.emplace_back(std::move(page));
     ++nextId_;
     event(created, "UserControl_Initialize");

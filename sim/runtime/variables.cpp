@@ -10,34 +10,11 @@ namespace {
 constexpr int32_t kVariableNotFound = -2147221504;
 constexpr TextView kSource = u"VariableAccess";
 
-// The value without its by-reference mark: what is stored is the value, not how it was handed over.
-Variant plain(const Variant& v) {
-  switch (v.type()) {
-    case VarType::Empty:
-      return {};
-    case VarType::Integer:
-      return Variant::integer(v.toInteger());
-    case VarType::Long:
-      return Variant::longInt(v.toLong());
-    case VarType::Single:
-      return Variant::single(v.toSingle());
-    case VarType::Double:
-      return Variant::dbl(v.toDouble());
-    case VarType::String:
-      return Variant::text(v.toText());
-    case VarType::Boolean:
-      return Variant::booleanRaw(v.rawBoolean());
-    case VarType::Object:
-      return Variant::object(v.toObject());
-  }
-  return {};
-}
-
 }  // namespace
 
 void VariableStore::set(const Text& name, Variant value) {
   failures_.erase(name);
-  values_.insert_or_assign(name, plain(value));
+  values_.insert_or_assign(name, value.deref());
 }
 
 void VariableStore::remove(const Text& name) {
@@ -65,7 +42,7 @@ Variant VariableStore::read(const Text& name) {
 }
 
 int16_t VariableStore::write(const Text& name, const Variant& value) {
-  Variant stored = plain(value);
+  Variant stored = value.deref();
   journal_.add("write " + toUtf8(name) + " = " + describe(stored));
   writes_.emplace_back(name, stored);
   values_.insert_or_assign(name, std::move(stored));

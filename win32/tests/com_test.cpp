@@ -12,14 +12,14 @@ namespace vestrano::win32::test {
 namespace {
 
 // The mingw runtime's threads may be Win32's own only: a plain thread of the system.
+struct ThreadStart {
+  static DWORD WINAPI run(void* p) {
+    (*static_cast<std::function<void()>*>(p))();
+    return 0;
+  }
+};
 void runOnOtherThread(std::function<void()> body) {
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        (*static_cast<std::function<void()>*>(p))();
-        return 0;
-      },
-      &body, 0, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, ThreadStart::run, &body, 0, nullptr);
   WaitForSingleObject(t, INFINITE);
   CloseHandle(t);
 }

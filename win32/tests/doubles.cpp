@@ -28,7 +28,19 @@ struct State {
   std::atomic<long> live{0};
 };
 State& state() {
-  static State* s = new State();  // never freed: nothing is released under the loader lock
+  static State* s = [] {
+    auto* fresh = new State();  // never freed: nothing is released under the loader lock
+    // A client that cannot call the exports (a script) finds the project named in the registry.
+    wchar_t dir[MAX_PATH] = {};
+    DWORD size = sizeof dir;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\VestranoDoubles", L"Project", RRF_RT_REG_SZ, nullptr, dir,
+                     &size) == ERROR_SUCCESS) {
+      wchar_t full[MAX_PATH];
+      const DWORD n = GetFullPathNameW(dir, MAX_PATH, full, nullptr);
+      fresh->project = n > 0 && n < MAX_PATH ? std::wstring(full, n) : std::wstring(dir);
+    }
+    return fresh;
+  }();
   return *s;
 }
 

@@ -117,7 +117,9 @@ class Recorder final : public Object {
   }
   Variant invoke(TextView name, Args& args) override {
     if (!equalsNoCase(name, u"Twice")) throwNoSuchMember();
-    args.at(0) = Variant::integer(static_cast<int16_t>(args.at(0).toInteger() * 2));
+    Variant* target = args.at(0).referent();
+    if (!target) throw Failure::of(err::kTypeMismatch);
+    *target = Variant::integer(static_cast<int16_t>(target->toInteger() * 2));
     return Variant::text(u"done");
   }
   Variant value;
@@ -146,21 +148,30 @@ TEST_CASE("failure", "the bridge both ways: any automation type, write-back, fai
   const Case cases[] = {{i2(-7), Variant::integer(-7)},
                         {boolean(true), Variant::booleanRaw(-1)},
                         {cy, Variant::dbl(2.5)},
-                        {ui1, Variant::integer(200)},
+                        {ui1, Variant::byte(200)},
                         {i8, Variant::longInt(70000)}};
   for (const Case& c : cases) {
     CHECK_HR(putProperty(d.get(), value, c.in), S_OK);
     CHECK(recorder->value == c.expected);
   }
-  VARIANT array;
-  VariantInit(&array);
-  array.vt = VT_ERROR;
-  array.scode = DISP_E_PARAMNOTFOUND;
-  EXCEPINFO info{};
-  CHECK_HR(invoke(d.get(), value, DISPATCH_PROPERTYPUT, {array}, nullptr, &info), DISP_E_EXCEPTION);
-  CHECK_HR(info.scode, DISP_E_TYPEMISMATCH);
-  SysFreeString(info.bstrDescription);
-  SysFreeString(info.bstrSource);
+  // What the logic has no tag for arrives as what it is, and no conversion takes it.
+  VARIANT error;
+  VariantInit(&error);
+  error.vt = VT_ERROR;
+  error.scode = DISP_E_PARAMNOTFOUND;
+  CHECK_HR(putProperty(d.get(), value, error), S_OK);
+  CHECK(recorder->value == Variant::error(DISP_E_PARAMNOTFOUND));
+  VARIANT null;
+  VariantInit(&null);
+  null.vt = VT_NULL;
+  CHECK_HR(putProperty(d.get(), value, null), S_OK);
+  bool invalidUseOfNull = false;
+  try {
+    recorder->value.toInteger();
+  } catch (const Failure& f) {
+    invalidUseOfNull = f.number() == 94;
+  }
+  CHECK(invalidUseOfNull);
 
   // By reference: the callee's doubling reaches the caller's variable.
   short number = 21;
@@ -177,9 +188,10 @@ TEST_CASE("failure", "the bridge both ways: any automation type, write-back, fai
 
   // The other way: the logic calls the wrapper through ComObject, by reference too.
   ComObject object(d);
-  Args args{Variant::integer(5).byRef()};
+  Variant five = Variant::integer(5);
+  Args args{Variant::ref(five)};
   CHECK(object.invoke(u"Twice", args) == Variant::text(u"done"));
-  CHECK(args[0] == Variant::integer(10));
+  CHECK(five == Variant::integer(10));
   bool missing = false;
   try {
     object.get(u"Nothing");
