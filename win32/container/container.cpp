@@ -8,7 +8,7 @@
 // SetClientSite, InitNew, SetHostNames, SetExtent, DoVerb(INPLACEACTIVATE), SetObjectRects, then
 // Close(NOSAVE), SetClientSite(NULL), Release.
 //
-// Usage: vestrano_container GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT
+// Usage: vestrano_container GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT (the shared runner's)
 #include <ocidl.h>
 #include <ole2.h>
 #include <olectl.h>
@@ -26,71 +26,13 @@
 namespace vestrano::win32::test {
 
 namespace {
-int failures = 0;
-const char* current = "";
-std::wstring g_controlDoublesPath;
-HMODULE g_controlDoubles = nullptr;
-}  // namespace
-
-std::vector<Case>& cases() {
-  static std::vector<Case> all;
-  return all;
-}
-void fail(const char* file, int line, const std::string& what) {
-  ++failures;
-  const char* base = std::strrchr(file, '/');
-  std::printf("  FAILED %s at %s:%d: %s\n", current, base ? base + 1 : file, line, what.c_str());
-}
-std::string show(const std::wstring& s) {
-  std::string out = "\"";
-  for (wchar_t c : s) {
-    if (c < 128) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[12];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    }
-  }
-  return out + "\"";
-}
-std::string show(long long v) { return std::to_string(v); }
-std::string show(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-Setup& setup() {
-  static Setup s;
-  return s;
-}
-
-namespace {
 
 // --- the contained-control doubles' exports ---
 
-template <class F>
-F controlDoubles(const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(g_controlDoubles, name)));
-}
-std::vector<std::wstring> controlJournal() {
-  auto get = controlDoubles<int (*)(wchar_t*, int)>("ControlDoublesJournal");
-  const int need = get(nullptr, 0);
-  std::wstring all(static_cast<size_t>(need) + 1, L'\0');
-  get(all.data(), need + 1);
-  std::vector<std::wstring> lines;
-  size_t at = 0;
-  for (size_t nl; (nl = all.find(L'\n', at)) != std::wstring::npos; at = nl + 1)
-    lines.push_back(all.substr(at, nl - at));
-  return lines;
-}
-void failControl(const wchar_t* key, HRESULT hr) {
-  controlDoubles<void (*)(const wchar_t*, HRESULT)>("ControlDoublesFail")(key, hr);
-}
-HRESULT clickFooter(short& key) {
-  return controlDoubles<HRESULT (*)(const wchar_t*, short*)>("ControlDoublesClick")(L"Fu\u00DFzeile", &key);
-}
-long liveControls() { return controlDoubles<long (*)()>("ControlDoublesLive")(); }
+std::vector<std::wstring> controlJournal() { return controlDoubles().journal(); }
+void failControl(const wchar_t* key, HRESULT hr) { controlDoubles().fail(key, hr); }
+HRESULT clickFooter(short& key) { return controlDoubles().click(L"Fu\u00DFzeile", key); }
+long liveControls() { return controlDoubles().live(); }
 
 // Lines of a journal that start with prefix, or contain it when anywhere is set.
 std::vector<std::wstring> matching(const std::vector<std::wstring>& journal, const std::wstring& text,
@@ -318,7 +260,7 @@ TEST_CASE("lifecycle", "page life cycle at every screen width") {
     std::printf("  screen %d\n", s.width);
     doubles().reset();
     doubles().setProject(setup().project.c_str());
-    controlDoubles<void (*)()>("ControlDoublesReset")();
+    controlDoubles().reset();
     panelVariables(s.width);
     {
       Page page;
@@ -339,10 +281,10 @@ TEST_CASE("lifecycle", "page life cycle at every screen width") {
       CHECK_EQ(lastRects(controls, L"Header"), rects(0, 0, pixels(19200 * fx), pixels(1560 * f)));
       CHECK_EQ(lastRects(controls, L"Fu\u00DFzeile"),
                rects(0, pixels(13740 * f), pixels(19200 * fx), pixels(13740 * f + 1620 * f)));
-      CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteBild(I2 11) = BSTR \"Standard\\F_Exit_" +
+      CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteBild(UI1 11) = BSTR \"Standard\\F_Exit_" +
                                    std::to_wstring(s.width) + L".gif\""),
                size_t{1});
-      CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteFreigabe(I2 11) = BOOL -1"), size_t{1});
+      CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteFreigabe(UI1 11) = BOOL -1"), size_t{1});
       CHECK_EQ(count(controls, L"put LayoutMode = &I2 " + std::to_wstring(s.width == 800 ? 1 : 2), true),
                size_t{6});
       CHECK_EQ(count(controls, L"Batterie(5) put Variable = BSTR \"Ch1.T_diagnose<.mb_accu_capacity>\""),
@@ -398,7 +340,7 @@ TEST_CASE("keys", "footer key 4 switches its colour") {
   CHECK_EQ(colours.size(), size_t{3});
   const wchar_t* expected[] = {L"65280", L"12632256", L"65280"};
   for (size_t i = 0; i < colours.size() && i < 3; ++i)
-    CHECK_EQ(colours[i], std::wstring(L"Fu\u00DFzeile put TasteFarbe(I2 4) = I4 ") + expected[i]);
+    CHECK_EQ(colours[i], std::wstring(L"Fu\u00DFzeile put TasteFarbe(UI1 4) = I4 ") + expected[i]);
 }
 
 // Termination: "CloseMe" once, every contained control closed and released, the sink gone,
@@ -484,44 +426,3 @@ TEST_CASE("drawing", "the page drawn into a memory device context") {
 }
 
 }  // namespace vestrano::win32::test
-
-using namespace vestrano::win32::test;
-
-int main(int argc, char** argv) {
-  if (argc < 6) {
-    std::printf("usage: vestrano_container GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT\n");
-    return 2;
-  }
-  Setup& s = setup();
-  s.ocx = widen(argv[2]);
-  s.doublesPath = widen(argv[3]);
-  g_controlDoublesPath = widen(argv[4]);
-  s.project = widen(argv[5]);
-  if (FAILED(OleInitialize(nullptr))) return 3;
-  s.doubles = LoadLibraryW(s.doublesPath.c_str());
-  g_controlDoubles = LoadLibraryW(g_controlDoublesPath.c_str());
-  if (!s.doubles || !g_controlDoubles) {
-    std::printf("cannot load the doubles\n");
-    return 3;
-  }
-  int ran = 0;
-  for (const Case& c : cases()) {
-    if (std::strcmp(c.group, argv[1]) != 0) continue;
-    current = c.name;
-    const int before = failures;
-    doubles().reset();
-    doubles().setProject(s.project.c_str());
-    controlDoubles<void (*)()>("ControlDoublesReset")();
-    const DWORD start = GetTickCount();
-    c.run();
-    std::printf("%s %s: %s (%lu ms)\n", failures == before ? "ok  " : "FAIL", c.group, c.name,
-                static_cast<unsigned long>(GetTickCount() - start));
-    ++ran;
-  }
-  OleUninitialize();
-  if (ran == 0) {
-    std::printf("no cases in group %s\n", argv[1]);
-    return 2;
-  }
-  return failures == 0 ? 0 : 1;
-}

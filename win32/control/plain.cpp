@@ -91,6 +91,16 @@ Text PlainControl::typeName() const {
 
 Variant PlainControl::get(DispId id, const Args& index) { return get(nameOf(id), index); }
 void PlainControl::put(DispId id, const Variant& value, const Args& index) { put(nameOf(id), value, index); }
+void PlainControl::putRef(DispId id, const Variant& value, const Args& index) {
+  putRef(nameOf(id), value, index);
+}
+
+// Only a picture is an object member; assigning it by reference is its ordinary assignment.
+void PlainControl::putRef(TextView m, const Variant& value, const Args& index) {
+  const ControlKind k = design_.kind;
+  if (!((k == ControlKind::Image || k == ControlKind::PictureBox) && is(m, u"Picture"))) throwNoSuchMember();
+  put(m, value, index);
+}
 
 Variant PlainControl::get(TextView m, const Args& index) {
   noIndex(index);

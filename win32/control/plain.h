@@ -42,6 +42,8 @@ class PlainControl final : public Object {
   void put(DispId id, const Variant& value, const Args& index = {}) override;
   Variant get(TextView member, const Args& index = {}) override;
   void put(TextView member, const Variant& value, const Args& index = {}) override;
+  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
+  void putRef(TextView member, const Variant& value, const Args& index = {}) override;
 
   const DesignControl& design() const noexcept { return design_; }
   float left() const noexcept { return left_; }

@@ -121,6 +121,13 @@ class ContainedControl final : public Object {
   void put(DispId id, const Variant& value, const Args& index = {}) override;
   Variant get(TextView name, const Args& index = {}) override;
   void put(TextView name, const Variant& value, const Args& index = {}) override;
+  // The extender's members are values, never objects: a reference assignment is the control's.
+  void putRef(DispId id, const Variant& value, const Args& index = {}) override {
+    control_->putRef(id, value, index);
+  }
+  void putRef(TextView name, const Variant& value, const Args& index = {}) override {
+    control_->putRef(name, value, index);
+  }
   Variant invoke(TextView name, Args& args) override { return control_->invoke(name, args); }
 
  private:

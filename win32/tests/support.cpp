@@ -4,8 +4,9 @@
 
 namespace vestrano::win32::test {
 
-std::vector<std::wstring> Doubles::journal() {
-  auto get = call<int (*)(wchar_t*, int)>("DoublesJournal");
+namespace {
+// Both doubles DLLs give their journal as one text of lines, sized by a first call.
+std::vector<std::wstring> journalFrom(int (*get)(wchar_t*, int)) {
   const int need = get(nullptr, 0);
   std::wstring all(static_cast<size_t>(need) + 1, L'\0');
   get(all.data(), need + 1);
@@ -14,6 +15,14 @@ std::vector<std::wstring> Doubles::journal() {
   for (size_t nl; (nl = all.find(L'\n', at)) != std::wstring::npos; at = nl + 1)
     lines.push_back(all.substr(at, nl - at));
   return lines;
+}
+}  // namespace
+
+std::vector<std::wstring> Doubles::journal() {
+  return journalFrom(call<int (*)(wchar_t*, int)>("DoublesJournal"));
+}
+std::vector<std::wstring> ControlDoubles::journal() {
+  return journalFrom(call<int (*)(wchar_t*, int)>("ControlDoublesJournal"));
 }
 
 std::vector<std::wstring> linesStarting(const std::wstring& prefix) {
