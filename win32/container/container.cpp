@@ -326,6 +326,33 @@ TEST_CASE("ticks", "refresh on real timer ticks") {
   CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{1});  // only the first reading
 }
 
+// A refresh that opens the library's message box (a picture that cannot be loaded) keeps it open
+// for more than two ticks: the ticks the box's modal loop delivers are dropped, so no refresh runs
+// inside the refresh; the ticks after it go on.
+TEST_CASE("ticks", "ticks arriving while the library's message box is open are dropped") {
+  panelVariables(1280);
+  Page page;
+  if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+  pump(100);
+  doubles().setProject(L"C:\\nowhere");
+  doubles().setVariable(L"Ch1.T_diagnose2<.mb_temp_ist>", i2v(2));
+  MessageBoxCatcher boxes(1300);
+  pump(2600);
+  const auto runtime = doubles().journal();
+  CHECK_EQ(boxes.boxes().size(), size_t{1});
+  if (boxes.boxes().empty()) return;
+  const auto& box = boxes.boxes()[0];
+  CHECK_EQ(box.title, std::wstring(L"Vestrano"));
+  CHECK(box.closedAt != 0 && box.closedAt - box.openedAt >= 1000);
+  const std::wstring read = L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")";
+  const std::vector<std::wstring> inside(runtime.begin() + static_cast<std::ptrdiff_t>(box.journalAtOpen),
+                                         runtime.begin() + static_cast<std::ptrdiff_t>(box.journalAtClose));
+  CHECK_EQ(count(inside, L"VariableAccess.read("), size_t{0});
+  const std::vector<std::wstring> after(runtime.begin() + static_cast<std::ptrdiff_t>(box.journalAtClose),
+                                        runtime.end());
+  CHECK(count(after, read) >= 1);
+}
+
 // Footer key 4 at the service level, raised through the footer's connection point.
 TEST_CASE("keys", "footer key 4 switches its colour") {
   panelVariables(1024);

@@ -95,15 +95,19 @@ VARIANT boolean(bool v);
 VARIANT text(const wchar_t* s);  // owned: VariantClear it, or let it go as an argument
 VARIANT i2(short v);
 
-// While alive, every message box of this thread is recorded with its title and closed at once.
+// While alive, every message box of this thread is recorded with its title and closed at once, or
+// the first one after holdMs, by another thread, while its modal loop runs.
 class MessageBoxCatcher {
  public:
-  MessageBoxCatcher();
+  explicit MessageBoxCatcher(DWORD holdMs = 0);
   ~MessageBoxCatcher();
   MessageBoxCatcher(const MessageBoxCatcher&) = delete;
   MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
   struct Box {
     std::wstring title, text;
+    HWND window;
+    size_t journalAtOpen, journalAtClose;  // lengths of the runtime doubles' journal
+    DWORD openedAt, closedAt;              // 0: not closed
   };
   const std::vector<Box>& boxes() const noexcept;
 
