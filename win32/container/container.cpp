@@ -326,6 +326,51 @@ TEST_CASE("ticks", "refresh on real timer ticks") {
   CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{1});  // only the first reading
 }
 
+// The marker file in Temp: the page builds and shows the second panel at the panel's fixed top,
+// leaves its own panel alone, and hands each tick's switch reading to the second panel.
+TEST_CASE("lifecycle", "the marker file selects the second panel") {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring dir = std::wstring(temp) + L"vestrano-container-marker";
+  const std::wstring marker = dir + L"\\MBDiagValues.ini";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CloseHandle(
+      CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  {
+    ScopedEnvironment env(L"TEMP", dir.c_str());
+    for (const Screen& s : {kScreens[0], kScreens[2]}) {
+      std::printf("  screen %d\n", s.width);
+      doubles().reset();
+      doubles().setProject(setup().project.c_str());
+      controlDoubles().reset();
+      panelVariables(s.width);
+      Page page;
+      if (!page.open(s.page)) return CHECK(!"the page opens");
+      pump(1100);
+      const auto ver2 = matching(controlJournal(), L"Ver2 ");
+      // Built from the project's folder, then shown: activated at the panel's top.
+      const std::wstring built[] = {L"Ver2 put Pfad = BSTR \"" + setup().project + L"\"",
+                                    L"Ver2 put Aufbau = BOOL -1", L"Ver2 put Anzeige = BOOL -1",
+                                    L"Ver2 DoVerb -5"};
+      const auto puts = matching(ver2, L"Ver2 put");
+      for (size_t i = 0; i < 3; ++i) CHECK_EQ(i < puts.size() ? puts[i] : L"(none)", built[i]);
+      CHECK_EQ(count(ver2, built[3]), size_t{1});
+      const std::wstring top = L" rects 0," + std::to_wstring(pixels(s.width == 800 ? 1305 : 2235)) + L",";
+      CHECK_EQ(lastRects(ver2, L"Ver2").substr(0, top.size()), top);
+      // Each refresh: the switch reading, then the order to read.
+      const size_t reads = count(ver2, L"Ver2 put Lesen = BOOL -1");
+      CHECK(reads >= 2);
+      CHECK_EQ(count(ver2, L"Ver2 put SchaltIst = I2 1"), reads);
+      CHECK_EQ(puts.size(), 3 + 2 * reads);
+      const auto runtime = doubles().journal();
+      // The page's own panel is left alone: its background is never looked for.
+      CHECK_EQ(count(runtime, L"PathResolver.map(\"Vestrano\\VestranoVer1", true), size_t{0});
+    }
+  }
+  DeleteFileW(marker.c_str());
+  RemoveDirectoryW(dir.c_str());
+}
+
 // A refresh that opens the library's message box (a picture that cannot be loaded) keeps it open
 // for more than two ticks: the ticks the box's modal loop delivers are dropped, so no refresh runs
 // inside the refresh; the ticks after it go on.
