@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,104 @@ TEST_CASE("lifecycle", "the marker file selects the second panel") {
   }
   DeleteFileW(marker.c_str());
   RemoveDirectoryW(dir.c_str());
+}
+
+// The settings file beside the DLL for one case, as an installation writes it: ANSI in the system's
+// code page, or UTF-16 with its byte order mark.
+class SettingsFile {
+ public:
+  SettingsFile(const std::wstring& text, bool utf16) {
+    const size_t slash = setup().ocx.find_last_of(L"\\/");
+    path_ = setup().ocx.substr(0, slash + 1) + L"Vestrano.ini";
+    std::string bytes;
+    if (utf16) {
+      bytes = "\xFF\xFE";
+      for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+      }
+    } else {
+      const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+      bytes.resize(static_cast<size_t>(n));
+      WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
+      bytes.pop_back();
+    }
+    HANDLE f =
+        CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (f == INVALID_HANDLE_VALUE ||
+        !WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+      fail(__FILE__, __LINE__, "cannot write the settings file");
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  }
+  ~SettingsFile() { DeleteFileW(path_.c_str()); }
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
+ private:
+  std::wstring path_;
+};
+
+// A contained control's ProgID replaced in the settings file beside the DLL: the page creates what
+// the file names (another registered class, or one that does not exist and is reported), without a
+// rebuild; the file's [Page] section sets the service level key 4 needs.
+TEST_CASE("settings", "the settings file beside the DLL") {
+  struct Setting {
+    const char* what;
+    const wchar_t* text;
+    bool utf16;
+    size_t footers, bars;  // instances created of these classes
+    bool reported;         // a 429 report of a control that cannot be created
+  };
+  const Setting cases[] = {
+      {"no file", nullptr, false, 1, 1, false},
+      {"the header replaced by the footer's class, UTF-16",
+       L"[ProgID]\r\nHeader=BrenholtFu\u00DFzeile.Fu\u00DFzeile\r\n", true, 2, 1, false},
+      {"the bar's class unknown, ANSI", L"[progid]\r\n  VWSBar = VestranoTest.NoSuchBar\r\n", false, 1, 0,
+       true},
+  };
+  for (const Setting& c : cases) {
+    std::printf("  %s\n", c.what);
+    doubles().reset();
+    doubles().setProject(setup().project.c_str());
+    controlDoubles().reset();
+    panelVariables(1280);
+    {
+      std::unique_ptr<SettingsFile> file;
+      if (c.text) file = std::make_unique<SettingsFile>(c.text, c.utf16);
+      Page page;
+      if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+    }
+    const auto controls = controlJournal();
+    CHECK_EQ(count(controls, L"create Footer"), c.footers);
+    CHECK_EQ(count(controls, L"create VWSBar"), c.bars);
+    const auto reports = matching(doubles().journal(), L"ErrorMessageServer.ErrMessage(&R8 429");
+    CHECK_EQ(!reports.empty(), c.reported);
+    // The page went on: its first refresh ran.
+    CHECK_EQ(count(doubles().journal(), L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")"),
+             size_t{1});
+    CHECK_EQ(liveControls(), 0L);
+  }
+
+  // Key 4 switches only at the service level the file sets.
+  const struct {
+    const wchar_t* text;
+    short passwort;
+    size_t colours;
+  } levels[] = {
+      {nullptr, 5, 0}, {L"[Page]\r\nServiceStufe=5\r\n", 5, 1}, {L"[Page]\r\nServiceStufe=5\r\n", 3, 0}};
+  for (const auto& l : levels) {
+    controlDoubles().reset();
+    panelVariables(1024);
+    doubles().setVariable(L"Ch-1.intern<.passwort>", i2v(l.passwort));
+    std::unique_ptr<SettingsFile> file;
+    if (l.text) file = std::make_unique<SettingsFile>(l.text, false);
+    Page page;
+    if (!page.open({1024, 768})) return CHECK(!"the page opens");
+    short key = 4;
+    CHECK_HR(clickFooter(key), S_OK);
+    CHECK_EQ(count(controlJournal(), L"Fu\u00DFzeile put TasteFarbe"), l.colours);
+  }
 }
 
 // A refresh that opens the library's message box (a picture that cannot be loaded) keeps it open
