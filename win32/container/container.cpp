@@ -160,14 +160,15 @@ class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDi
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
     if (!r) return E_POINTER;
     VariantInit(r);
-    if (id != DISPID_AMBIENT_USERMODE) return DISP_E_MEMBERNOTFOUND;
+    if (id != DISPID_AMBIENT_USERMODE && id != DISPID_AMBIENT_RIGHTTOLEFT) return DISP_E_MEMBERNOTFOUND;
     r->vt = VT_BOOL;
-    r->boolVal = VARIANT_TRUE;
+    r->boolVal = id == DISPID_AMBIENT_USERMODE || rightToLeft ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
 
   RECT rect{0, 0, 640, 480};  // a wrong size at first: the page keeps its own
   RECT reported{};
+  bool rightToLeft = false;
   int activations = 0, deactivations = 0;
 
  private:
@@ -468,6 +469,62 @@ TEST_CASE("settings", "the settings file beside the DLL") {
     CHECK_HR(clickFooter(key), S_OK);
     CHECK_EQ(count(controlJournal(), L"Fu\u00DFzeile put TasteFarbe"), l.colours);
   }
+}
+
+// A change of the form's ambient properties reaches every contained control of ours, which reads
+// the form's new value through our site; frozen events and persistence round trips succeed.
+TEST_CASE("lifecycle", "ambient changes, frozen events and persistence") {
+  panelVariables(1280);
+  Page page;
+  if (!page.open({1280, 1024})) return CHECK(!"the page opens");
+  ComPtr<IOleControl> control;
+  CHECK_HR(page.object->QueryInterface(IID_IOleControl, control.outVoid()), S_OK);
+  if (!control) return;
+  page.site->rightToLeft = true;
+  CHECK_HR(control->OnAmbientPropertyChange(DISPID_AMBIENT_RIGHTTOLEFT), S_OK);
+  const auto controls = controlJournal();
+  const std::wstring changed = L" ambient " + std::to_wstring(DISPID_AMBIENT_RIGHTTOLEFT) + L" changed: ";
+  // The page's foreign controls, and Ver1's through Ver1.
+  CHECK_EQ(count(controls, changed + L"BOOL -1", true), size_t{5 + 8});
+  CHECK_EQ(count(controls, changed, true), size_t{5 + 8});
+  CHECK_HR(control->FreezeEvents(TRUE), S_OK);
+  CHECK_HR(control->FreezeEvents(FALSE), S_OK);
+
+  // Nothing of ours is persisted: saved and loaded back, both ways, with nothing in between.
+  ComPtr<IPersistStreamInit> stream;
+  CHECK_HR(page.object->QueryInterface(IID_IPersistStreamInit, stream.outVoid()), S_OK);
+  ComPtr<IStream> data;
+  CHECK_HR(CreateStreamOnHGlobal(nullptr, TRUE, data.out()), S_OK);
+  if (stream && data) {
+    CLSID clsid{}, expected{};
+    CLSIDFromProgID(L"Vestrano.Vestrano", &expected);
+    CHECK_HR(stream->GetClassID(&clsid), S_OK);
+    CHECK(IsEqualCLSID(clsid, expected));
+    CHECK_HR(stream->IsDirty(), S_FALSE);
+    CHECK_HR(stream->Save(data.get(), TRUE), S_OK);
+    STATSTG stat{};
+    CHECK_HR(data->Stat(&stat, STATFLAG_NONAME), S_OK);
+    ULARGE_INTEGER max{};
+    CHECK_HR(stream->GetSizeMax(&max), S_OK);
+    CHECK(stat.cbSize.QuadPart <= max.QuadPart);
+    const LARGE_INTEGER start{};
+    data->Seek(start, STREAM_SEEK_SET, nullptr);
+    CHECK_HR(stream->Load(data.get()), S_OK);
+    ULARGE_INTEGER at{};
+    data->Seek(start, STREAM_SEEK_CUR, &at);
+    CHECK_EQ(at.QuadPart, stat.cbSize.QuadPart);  // read exactly what was written
+  }
+  ComPtr<IPersistPropertyBag> bag;
+  CHECK_HR(page.object->QueryInterface(IID_IPersistPropertyBag, bag.outVoid()), S_OK);
+  if (bag) {
+    CHECK_HR(bag->InitNew(), S_OK);
+    CHECK_HR(bag->Save(nullptr, TRUE, TRUE), S_OK);
+    CHECK_HR(bag->Load(nullptr, nullptr), S_OK);
+  }
+  // The page still refreshes after it all.
+  const size_t before = count(doubles().journal(), L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")");
+  pump(600);
+  CHECK(count(doubles().journal(), L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")") > before);
 }
 
 // A refresh that opens the library's message box (a picture that cannot be loaded) keeps it open

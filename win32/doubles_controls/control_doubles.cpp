@@ -594,7 +594,21 @@ class ControlDouble final : public IDispatch,
   // IOleControl
   STDMETHODIMP GetControlInfo(CONTROLINFO*) override { return E_NOTIMPL; }
   STDMETHODIMP OnMnemonic(MSG*) override { return E_NOTIMPL; }
-  STDMETHODIMP OnAmbientPropertyChange(DISPID) override { return S_OK; }
+  // Reads the changed ambient back from its site, as a control does that follows it.
+  STDMETHODIMP OnAmbientPropertyChange(DISPID id) override {
+    std::wstring value = L"(no ambients)";
+    ComPtr<IDispatch> ambients;
+    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IDispatch, ambients.outVoid()))) {
+      VARIANT v;
+      VariantInit(&v);
+      DISPPARAMS none{};
+      const HRESULT hr = ambients->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr);
+      value = SUCCEEDED(hr) ? describe(v) : L"failed";
+      VariantClear(&v);
+    }
+    record(label_ + L" ambient " + std::to_wstring(id) + L" changed: " + value);
+    return S_OK;
+  }
   STDMETHODIMP FreezeEvents(BOOL) override { return S_OK; }
 
   // IViewObject2
