@@ -94,7 +94,7 @@ class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDi
       *out = static_cast<IOleClientSite*>(this);
     } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
       *out = static_cast<IOleInPlaceSite*>(this);
-    } else if (iid == IID_IDispatch) {
+    } else if (iid == IID_IDispatch && offersAmbients) {
       *out = static_cast<IDispatch*>(this);
     } else {
       return E_NOINTERFACE;
@@ -169,6 +169,7 @@ class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDi
   RECT rect{0, 0, 640, 480};  // a wrong size at first: the page keeps its own
   RECT reported{};
   bool rightToLeft = false;
+  bool offersAmbients = true;
   int activations = 0, deactivations = 0;
 
  private:
@@ -214,6 +215,30 @@ struct Page {
     CHECK_HR(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.get(), 0, hostWindow(), &site->rect),
              S_OK);
     site->rect = RECT{0, 0, own.cx, own.cy};
+    ComPtr<IOleInPlaceObject> inPlace;
+    CHECK_HR(object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid()), S_OK);
+    if (inPlace) CHECK_HR(inPlace->SetObjectRects(&site->rect, &site->rect), S_OK);
+    return true;
+  }
+  // The order a foreign control host under Wine was seen to use: InitNew before the site, a site
+  // without ambient properties, extents in pixels x 100/96 rather than HIMETRIC, no show verb.
+  bool openAsForeignHost(SIZE own) {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(L"Vestrano.Vestrano", &clsid))) return false;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, object.outVoid())))
+      return false;
+    site->offersAmbients = false;
+    ComPtr<IPersistStreamInit> persist;
+    CHECK_HR(object->QueryInterface(IID_IPersistStreamInit, persist.outVoid()), S_OK);
+    if (persist) CHECK_HR(persist->InitNew(), S_OK);
+    CHECK_HR(object->SetClientSite(site.get()), S_OK);
+    CHECK_HR(object->SetHostNames(L"Form", L"Page"), S_OK);
+    SIZEL extent{own.cx * 100 / 96, own.cy * 100 / 96};
+    CHECK_HR(object->SetExtent(DVASPECT_CONTENT, &extent), S_OK);
+    site->rect = RECT{0, 0, own.cx, own.cy};
+    CHECK_HR(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.get(), 0, hostWindow(), &site->rect),
+             S_OK);
+    CHECK_HR(object->SetExtent(DVASPECT_CONTENT, &extent), S_OK);
     ComPtr<IOleInPlaceObject> inPlace;
     CHECK_HR(object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid()), S_OK);
     if (inPlace) CHECK_HR(inPlace->SetObjectRects(&site->rect, &site->rect), S_OK);
@@ -326,6 +351,38 @@ TEST_CASE("ticks", "refresh on real timer ticks") {
   const auto controls = controlJournal();
   CHECK_EQ(count(controls, L"DiagnosePic(0) put BackColor = &I4 65535"), size_t{1});
   CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{1});  // only the first reading
+}
+
+// A host in another order, without ambients and without the show verb: the same life cycle, the
+// page at its own size, the first refresh from activation, one termination.
+TEST_CASE("lifecycle", "a foreign host's call order") {
+  panelVariables(1024);
+  {
+    Page page;
+    if (!page.openAsForeignHost({1024, 768})) return CHECK(!"the page opens");
+    const auto runtime = doubles().journal();
+    const auto calls = matching(runtime, L"VariableAccess.");
+    CHECK(!calls.empty() &&
+          calls[0] == L"VariableAccess.write(\"Ch-1.intern<.ocxname>\", BSTR \"Vestrano\")");
+    const auto controls = controlJournal();
+    CHECK_EQ(count(controls, L"create "), size_t{5 + 8});
+    // Without ambients our site still says user mode to the contained controls.
+    CHECK_EQ(count(controls, L"SetClientSite user mode BOOL -1", true), size_t{5 + 8});
+    CHECK_EQ(count(controls, L"Fu\u00DFzeile put TasteBild(UI1 11) = BSTR \"Standard\\F_Exit_1024.gif\""),
+             size_t{1});
+    CHECK_EQ(count(runtime, L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")"), size_t{1});
+    CHECK_EQ(lastRects(controls, L"Header"), rects(0, 0, 1024, pixels(1560 * 0.75f)));
+    SIZEL extent{};
+    CHECK_HR(page.object->GetExtent(DVASPECT_CONTENT, &extent), S_OK);
+    CHECK_EQ(extent.cx, static_cast<LONG>(std::lround(1024 * 15 * 2540.0 / 1440.0)));
+    pump(600);
+    CHECK(count(doubles().journal(), L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")") >= 2);
+  }
+  const auto runtime = doubles().journal();
+  CHECK_EQ(count(runtime, L"ErrorMessageServer.ErrMessage("), size_t{0});
+  CHECK_EQ(count(runtime, L"ErrorMessageServer.CloseMe("), size_t{0});  // nothing reported, no server
+  CHECK_EQ(liveControls(), 0L);
+  CHECK_HR(canUnloadNow(), S_OK);
 }
 
 // The marker file in Temp: the page builds and shows the second panel at the panel's fixed top,
