@@ -2,40 +2,54 @@
 
 #include "page/vestrano.h"
 #include "panel/ver1.h"
-#include "win32/control_base.h"
-#include "win32/win32_form.h"
+#include "win32/control/active_control.h"
+#include "win32/control/event_sink.h"
 #include "xvestrano.h"
 
 namespace vestrano::win32 {
 
 namespace {
 
-// The page: created and initialised by its class factory, terminated with its last reference.
-class VestranoControl final : public ControlBase<_Vestrano> {
+// The page: initialised by its class factory once its contained controls exist.
+class VestranoControl final : public ActiveControl<_Vestrano> {
  public:
   VestranoControl()
-      : ControlBase({toGUID(identity::kClsidVestrano), toGUID(identity::kIidVestrano),
-                     toGUID(identity::kDiidVestranoEvents)}),
-        form_(u"Vestrano"),
-        page_(Module::instance().library(), form_) {
-    page_.UserControl_Initialize();
+      : ActiveControl({toGUID(identity::kClsidVestrano), toGUID(identity::kIidVestrano),
+                       toGUID(identity::kDiidVestranoEvents)},
+                      u"Vestrano", vestranoDesign()),
+        page_(Module::instance().library(), form()) {
+    page_.applySettings(PageSettings{serviceStufeOf(settings())});
+    try {
+      keys_ = EventConnection::connect(form().comControl(u"Fußzeile"), u"TasteClick", [this](int16_t& key) {
+        run([&] { page_.Fusszeile_TasteClick(key); });
+      });
+    } catch (const Failure&) {
+      // A footer without the event still shows; the page only hears no keys.
+    }
+    run([&] { page_.UserControl_Initialize(); });
   }
 
  protected:
-  void terminate() noexcept override { page_.UserControl_Terminate(); }
+  void onResize() noexcept override { page_.UserControl_Resize(); }
+  void onShow() noexcept override { page_.UserControl_Show(); }
+  void onTick() noexcept override { page_.Timer_Timer(); }
+  void onTerminate() noexcept override {
+    page_.UserControl_Terminate();
+    keys_.disconnect();
+  }
 
  private:
-  Win32Form form_;
   Vestrano page_;
+  EventConnection keys_;
 };
 
-class Ver1Control final : public ControlBase<_Ver1> {
+class Ver1Control final : public ActiveControl<_Ver1> {
  public:
   Ver1Control()
-      : ControlBase(
-            {toGUID(identity::kClsidVer1), toGUID(identity::kIidVer1), toGUID(identity::kDiidVer1Events)}),
-        form_(u"Ver1"),
-        panel_(Module::instance().library(), form_) {}
+      : ActiveControl(
+            {toGUID(identity::kClsidVer1), toGUID(identity::kIidVer1), toGUID(identity::kDiidVer1Events)},
+            u"Ver1", ver1Design()),
+        panel_(Module::instance().library(), form()) {}
 
   STDMETHODIMP get_BildInit(VARIANT_BOOL* value) override {
     if (!value) return E_POINTER;
@@ -56,7 +70,6 @@ class Ver1Control final : public ControlBase<_Ver1> {
   }
 
  private:
-  Win32Form form_;
   Ver1 panel_;
 };
 

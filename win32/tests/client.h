@@ -13,8 +13,8 @@
 namespace vestrano::win32::test {
 
 struct Setup {
-  std::wstring ocx, doublesPath, project;
-  HMODULE doubles = nullptr;
+  std::wstring ocx, doublesPath, controlDoublesPath, project;
+  HMODULE doubles = nullptr, controlDoubles = nullptr;
 };
 Setup& setup();
 
@@ -53,6 +53,31 @@ inline Doubles& doubles() {
   static Doubles d;
   return d;
 }
+// The exports of the doubles of the contained controls.
+class ControlDoubles {
+ public:
+  void reset() { call<void (*)()>("ControlDoublesReset")(); }
+  std::vector<std::wstring> journal();
+  // key: "create VWSPicBox", "<label> put <member>", "<class> put <member>"; S_OK clears it.
+  void fail(const wchar_t* key, HRESULT hr) {
+    call<void (*)(const wchar_t*, HRESULT)>("ControlDoublesFail")(key, hr);
+  }
+  HRESULT click(const wchar_t* label, short& key) {
+    return call<HRESULT (*)(const wchar_t*, short*)>("ControlDoublesClick")(label, &key);
+  }
+  long live() { return call<long (*)()>("ControlDoublesLive")(); }
+
+ private:
+  template <class F>
+  F call(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(setup().controlDoubles, name)));
+  }
+};
+inline ControlDoubles& controlDoubles() {
+  static ControlDoubles d;
+  return d;
+}
+
 // Journal lines that start with prefix.
 std::vector<std::wstring> linesStarting(const std::wstring& prefix);
 
@@ -70,15 +95,19 @@ VARIANT boolean(bool v);
 VARIANT text(const wchar_t* s);  // owned: VariantClear it, or let it go as an argument
 VARIANT i2(short v);
 
-// While alive, every message box of this thread is recorded with its title and closed at once.
+// While alive, every message box of this thread is recorded with its title and closed at once, or
+// the first one after holdMs, by another thread, while its modal loop runs.
 class MessageBoxCatcher {
  public:
-  MessageBoxCatcher();
+  explicit MessageBoxCatcher(DWORD holdMs = 0);
   ~MessageBoxCatcher();
   MessageBoxCatcher(const MessageBoxCatcher&) = delete;
   MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
   struct Box {
     std::wstring title, text;
+    HWND window;
+    size_t journalAtOpen, journalAtClose;  // lengths of the runtime doubles' journal
+    DWORD openedAt, closedAt;              // 0: not closed
   };
   const std::vector<Box>& boxes() const noexcept;
 

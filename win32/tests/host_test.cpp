@@ -26,32 +26,52 @@ std::wstring reportOf(const wchar_t* number, const wchar_t* description, const w
 }
 
 TEST_CASE("host", "the page's creation writes the library's name and reports what it cannot reach") {
-  VARIANT width = i2(1024);
-  doubles().setVariable(L"parameter<.aufloesung>", width);
-  {
-    ComPtr<IDispatch> page = createByProgId(L"Vestrano.Vestrano");
-    CHECK(page);
+  // A contained control whose class is not registered, and one that lacks a member the page uses:
+  // each step on them fails as late binding does and is reported with the five argument types;
+  // the first report creates the server.
+  struct Case {
+    const wchar_t *failure, *number, *description, *procedure;
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {L"create Header", L"429", L"ActiveX component can't create object", L"UserControl_Initialize",
+       REGDB_E_CLASSNOTREG},
+      {L"\u00DCberschrift put FontClass", L"438", L"Object doesn't support this property or method",
+       L"PosObjekt", DISP_E_MEMBERNOTFOUND},
+  };
+  for (const Case& c : cases) {
+    doubles().reset();
+    controlDoubles().reset();
+    controlDoubles().fail(c.failure, c.hr);
+    VARIANT width = i2(1024);
+    doubles().setVariable(L"parameter<.aufloesung>", width);
+    {
+      ComPtr<IDispatch> page = createByProgId(L"Vestrano.Vestrano");
+      CHECK(page);
+    }
+    controlDoubles().fail(c.failure, S_OK);
+    const auto journal = doubles().journal();
+    // The name is the library file's own, taken from its module handle, and goes by reference.
+    CHECK(contains(journal, L"VariableAccess.write(\"Ch-1.intern<.ocxname>\", BSTR \"Vestrano\")"));
+    CHECK(contains(journal, L"VariableAccess.read(\"parameter<.aufloesung>\")"));
+    // The right-to-left flag is not set in the double: the runtime's own code is reported first.
+    const auto reports = linesStarting(L"ErrorMessageServer.ErrMessage(");
+    CHECK(!reports.empty());
+    if (!reports.empty()) {
+      CHECK_EQ(reports[0], reportOf(L"1001", L"Application-defined or object-defined error 1001",
+                                    L"HoleAufloesung", true));
+    }
+    if (!contains(reports, reportOf(c.number, c.description, c.procedure, false))) {
+      fail(__FILE__, __LINE__, "no report of " + show(c.number) + " in " + show(c.procedure) + "; reports:");
+      for (const auto& r : reports) std::printf("    %ls\n", r.c_str());
+    }
+    CHECK_EQ(linesStarting(L"create ErrorMessageServer").size(), size_t{1});
+    // The page's termination closes the server once.
+    CHECK_EQ(linesStarting(L"ErrorMessageServer.CloseMe()").size(), size_t{1});
+    CHECK_EQ(journal.back(), std::wstring(L"ErrorMessageServer.CloseMe()"));
+    CHECK_EQ(controlDoubles().live(), 0L);
+    CHECK_HR(canUnloadNow(), S_OK);
   }
-  const auto journal = doubles().journal();
-  // The name is the library file's own, taken from its module handle, and goes by reference.
-  CHECK(contains(journal, L"VariableAccess.write(\"Ch-1.intern<.ocxname>\", BSTR \"Vestrano\")"));
-  CHECK(contains(journal, L"VariableAccess.read(\"parameter<.aufloesung>\")"));
-  // No contained controls yet: each step on one fails as late binding does, and is reported with
-  // the five argument types; the first report creates the server.
-  // The right-to-left flag is not set in the double: the runtime's own code is reported first.
-  const auto reports = linesStarting(L"ErrorMessageServer.ErrMessage(");
-  CHECK(!reports.empty());
-  if (!reports.empty()) {
-    CHECK_EQ(reports[0],
-             reportOf(L"1001", L"Application-defined or object-defined error 1001", L"HoleAufloesung", true));
-  }
-  CHECK(contains(reports, reportOf(L"438", L"Object doesn't support this property or method",
-                                   L"UserControl_Initialize", false)));
-  CHECK_EQ(linesStarting(L"create ErrorMessageServer").size(), size_t{1});
-  // The page's termination closes the server once.
-  CHECK_EQ(linesStarting(L"ErrorMessageServer.CloseMe()").size(), size_t{1});
-  CHECK_EQ(journal.back(), std::wstring(L"ErrorMessageServer.CloseMe()"));
-  CHECK_HR(canUnloadNow(), S_OK);
 }
 
 TEST_CASE("host", "the page chooses its variant by the marker file in Temp, an ordinary file only") {
@@ -74,9 +94,9 @@ TEST_CASE("host", "the page chooses its variant by the marker file in Temp, an o
       {"a system file", true, false, FILE_ATTRIBUTE_SYSTEM, false},
       {"a directory", false, true, 0, false},
   };
-  long long baseline = -1;  // the first case, without a marker, is variant 1
   for (const Case& c : cases) {
     doubles().reset();
+    controlDoubles().reset();
     if (c.file) {
       HANDLE h = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
@@ -85,14 +105,12 @@ TEST_CASE("host", "the page chooses its variant by the marker file in Temp, an o
     }
     if (c.directory) CreateDirectoryW(marker.c_str(), nullptr);
     { ComPtr<IDispatch> page = createByProgId(L"Vestrano.Vestrano"); }
-    // Without contained controls each step on the chosen panel fails: Ver1 has four, Ver2 five.
-    const auto reports = linesStarting(L"ErrorMessageServer.ErrMessage(&R8 438");
-    const auto missing = std::count_if(reports.begin(), reports.end(), [](const std::wstring& r) {
-      return r.find(L"UserControl_Initialize") != std::wstring::npos;
+    // Variant 2 builds the second panel and shows it; variant 1 leaves it untouched.
+    const auto controls = controlDoubles().journal();
+    const bool ver2 = std::any_of(controls.begin(), controls.end(), [](const std::wstring& line) {
+      return line.rfind(L"Ver2 put Aufbau", 0) == 0;
     });
-    if (baseline < 0) baseline = missing;
-    if (missing != baseline + (c.variant2 ? 1 : 0))
-      fail(__FILE__, __LINE__, std::string("variant for ") + c.what);
+    if (ver2 != c.variant2) fail(__FILE__, __LINE__, std::string("variant for ") + c.what);
     SetFileAttributesW(marker.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(marker.c_str());
     RemoveDirectoryW(marker.c_str());

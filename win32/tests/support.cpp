@@ -4,8 +4,9 @@
 
 namespace vestrano::win32::test {
 
-std::vector<std::wstring> Doubles::journal() {
-  auto get = call<int (*)(wchar_t*, int)>("DoublesJournal");
+namespace {
+// Both doubles DLLs give their journal as one text of lines, sized by a first call.
+std::vector<std::wstring> journalFrom(int (*get)(wchar_t*, int)) {
   const int need = get(nullptr, 0);
   std::wstring all(static_cast<size_t>(need) + 1, L'\0');
   get(all.data(), need + 1);
@@ -14,6 +15,14 @@ std::vector<std::wstring> Doubles::journal() {
   for (size_t nl; (nl = all.find(L'\n', at)) != std::wstring::npos; at = nl + 1)
     lines.push_back(all.substr(at, nl - at));
   return lines;
+}
+}  // namespace
+
+std::vector<std::wstring> Doubles::journal() {
+  return journalFrom(call<int (*)(wchar_t*, int)>("DoublesJournal"));
+}
+std::vector<std::wstring> ControlDoubles::journal() {
+  return journalFrom(call<int (*)(wchar_t*, int)>("ControlDoublesJournal"));
 }
 
 std::vector<std::wstring> linesStarting(const std::wstring& prefix) {
@@ -100,27 +109,59 @@ VARIANT i2(short v) {
 
 namespace {
 std::vector<MessageBoxCatcher::Box> g_boxes;
+DWORD g_holdMs = 0;
+
+// Closes a box from another thread after the hold time, as an operator would; the box's own
+// modal loop keeps running on the tested thread meanwhile.
+struct Closer {
+  HWND box;
+  DWORD ms;
+};
+DWORD WINAPI closeLater(void* p) {
+  const Closer c = *static_cast<Closer*>(p);
+  delete static_cast<Closer*>(p);
+  Sleep(c.ms);
+  PostMessageW(c.box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+bool isBox(HWND w) {
+  wchar_t cls[32] = {};
+  GetClassNameW(w, cls, 32);
+  return wcscmp(cls, L"#32770") == 0;
+}
 
 LRESULT CALLBACK onCbt(int code, WPARAM w, LPARAM l) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(w);
-    wchar_t cls[32] = {};
-    GetClassNameW(box, cls, 32);
-    if (wcscmp(cls, L"#32770") == 0) {
-      wchar_t title[256] = {}, body[1024] = {};
-      GetWindowTextW(box, title, 256);
-      GetDlgItemTextW(box, 0xFFFF, body, 1024);
-      g_boxes.push_back({title, body});
+  HWND box = reinterpret_cast<HWND>(w);
+  if (code == HCBT_ACTIVATE && isBox(box) &&
+      std::none_of(g_boxes.begin(), g_boxes.end(),
+                   [&](const MessageBoxCatcher::Box& b) { return b.window == box; })) {
+    wchar_t title[256] = {}, body[1024] = {};
+    GetWindowTextW(box, title, 256);
+    GetDlgItemTextW(box, 0xFFFF, body, 1024);
+    // Only the first box is held: boxes opened inside it close at once, so a fault ends quickly.
+    const bool hold = g_holdMs > 0 && g_boxes.empty();
+    g_boxes.push_back({title, body, box, doubles().journal().size(), 0, GetTickCount(), 0});
+    if (!hold) {
       PostMessageW(box, WM_COMMAND, IDOK, 0);
+    } else if (HANDLE t = CreateThread(nullptr, 0, closeLater, new Closer{box, g_holdMs}, 0, nullptr)) {
+      CloseHandle(t);
+    }
+  } else if (code == HCBT_DESTROYWND) {
+    for (auto& b : g_boxes) {
+      if (b.window != box || b.closedAt != 0) continue;
+      b.journalAtClose = doubles().journal().size();
+      b.closedAt = GetTickCount();
     }
   }
   return CallNextHookEx(nullptr, code, w, l);
 }
 }  // namespace
 
-MessageBoxCatcher::MessageBoxCatcher()
+MessageBoxCatcher::MessageBoxCatcher(DWORD holdMs)
     : hook_(SetWindowsHookExW(WH_CBT, onCbt, nullptr, GetCurrentThreadId())) {
   g_boxes.clear();
+  g_holdMs = holdMs;
   if (!hook_) fail(__FILE__, __LINE__, "no CBT hook");
 }
 MessageBoxCatcher::~MessageBoxCatcher() {

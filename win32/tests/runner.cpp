@@ -1,9 +1,10 @@
-// The test client: real COM calls against the registered Vestrano.ocx and the doubles.
-// Usage: vestrano_client GROUP OCX DOUBLES PROJECT
-#include "win32/tests/client.h"
-
+// The runner both test programs share: the cases of one group, against the registered
+// Vestrano.ocx, the doubles of the runtime's objects and those of the contained controls.
+// Usage: PROGRAM GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT
 #include <cstdio>
 #include <cstring>
+
+#include "win32/tests/client.h"
 
 namespace vestrano::win32::test {
 
@@ -57,8 +58,8 @@ Setup& setup() {
 using namespace vestrano::win32::test;
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::printf("usage: vestrano_client GROUP OCX DOUBLES PROJECT\n");
+  if (argc < 6) {
+    std::printf("usage: %s GROUP OCX DOUBLES CONTROL_DOUBLES PROJECT\n", argv[0]);
     return 2;
   }
   Setup& s = setup();
@@ -71,11 +72,14 @@ int main(int argc, char** argv) {
   };
   s.ocx = full(argv[2]);
   s.doublesPath = full(argv[3]);
-  s.project = full(argv[4]);
-  if (FAILED(CoInitialize(nullptr))) return 3;
+  s.controlDoublesPath = full(argv[4]);
+  s.project = full(argv[5]);
+  // OLE, not only COM: the container needs its clipboard and drag-and-drop parts for activation.
+  if (FAILED(OleInitialize(nullptr))) return 3;
   s.doubles = LoadLibraryW(s.doublesPath.c_str());
-  if (!s.doubles) {
-    std::printf("cannot load %s\n", argv[3]);
+  s.controlDoubles = LoadLibraryW(s.controlDoublesPath.c_str());
+  if (!s.doubles || !s.controlDoubles) {
+    std::printf("cannot load the doubles\n");
     return 3;
   }
   int ran = 0;
@@ -85,11 +89,14 @@ int main(int argc, char** argv) {
     const int before = failures;
     doubles().reset();
     doubles().setProject(s.project.c_str());
+    controlDoubles().reset();
+    const DWORD start = GetTickCount();
     c.run();
-    std::printf("%s %s: %s\n", failures == before ? "ok  " : "FAIL", c.group, c.name);
+    std::printf("%s %s: %s (%lu ms)\n", failures == before ? "ok  " : "FAIL", c.group, c.name,
+                static_cast<unsigned long>(GetTickCount() - start));
     ++ran;
   }
-  CoUninitialize();
+  OleUninitialize();
   if (ran == 0) {
     std::printf("no cases in group %s\n", argv[1]);
     return 2;

@@ -1,0 +1,63 @@
+#include "win32/control/active_control.h"
+
+namespace vestrano::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VestranoControlWindow";
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(window, message, w, l);
+  }
+  auto* owner = reinterpret_cast<WindowOwner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_TIMER:
+      if (owner) owner->onTimerMessage();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(window, &ps);
+      if (owner) owner->onPaint(dc);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      if (owner) owner->onPaint(reinterpret_cast<HDC>(w));
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+}  // namespace
+
+HandlerState& handlerState() noexcept {
+  static HandlerState state;  // the UI thread's; every control of the library shares it
+  return state;
+}
+
+HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool visible) {
+  HINSTANCE instance = Module::instance().handle();
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(instance, kWindowClass, &wc)) {
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kWindowClass;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    if (!RegisterClassW(&wc)) return nullptr;
+  }
+  const DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
+  return CreateWindowExW(0, kWindowClass, L"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         parent, nullptr, instance, &owner);
+}
+
+}  // namespace vestrano::win32

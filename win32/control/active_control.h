@@ -1,0 +1,488 @@
+#pragma once
+// What makes both classes ActiveX controls that a form host creates, sites, activates, sizes,
+// shows, drives and destroys: IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject, IOleControl,
+// IViewObject2, IPersistStreamInit and IPersistPropertyBag over the COM object of ControlBase, a
+// window of their own as a child of the host's, a window timer, and their contained controls.
+//
+// The host's calls map onto the life-cycle handlers: creation runs once the contained controls
+// exist (no site or ambient is needed); a change of the extent or of the rectangle's size runs
+// the resize handler; becoming in-place active with a visible window, or visible again after a
+// hide, runs the show handler; Close or the final release, whichever comes first, runs the
+// termination handler once. Windowless activation and quick activation are refused: the timer
+// needs a window.
+#include <ocidl.h>
+#include <ole2.h>
+#include <olectl.h>
+#include <windows.h>
+
+#include <cmath>
+#include <optional>
+
+#include "win32/control/control_form.h"
+#include "win32/control/progids.h"
+#include "win32/control_base.h"
+
+namespace vestrano::win32 {
+
+// The handlers running at this moment, in every control of the library. A tick that arrives while
+// one runs can only come from a modal loop inside it (a message box): it is dropped, so that the
+// refresh never runs inside itself.
+struct HandlerState {
+  int running = 0;
+  long droppedTicks = 0;
+};
+HandlerState& handlerState() noexcept;
+
+// The window class of our controls; the window procedure calls back into the control.
+class WindowOwner {
+ public:
+  virtual ~WindowOwner() = default;
+  virtual void onTimerMessage() noexcept = 0;
+  virtual void onPaint(HDC dc) noexcept = 0;
+};
+HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool visible);
+
+constexpr DWORD kControlMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
+                                     OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
+
+inline LONG himetricOfTwips(float twips) {
+  return static_cast<LONG>(std::lround(static_cast<double>(twips) * 2540.0 / 1440.0));
+}
+
+template <class Interface>
+class ActiveControl : public ControlBase<Interface>,
+                      public IOleObject,
+                      public IOleInPlaceObject,
+                      public IOleInPlaceActiveObject,
+                      public IOleControl,
+                      public IViewObject2,
+                      public IPersistStreamInit,
+                      public IPersistPropertyBag,
+                      public WindowOwner {
+  using Base = ControlBase<Interface>;
+
+ public:
+  ActiveControl(const ControlIdentity& id, Text name, const DesignTable& design)
+      : Base(id),
+        clsid_(id.clsid),
+        settings_(settingsFileBeside(Module::instance().handle())),
+        form_(std::move(name), design, settings_, [this](int32_t ms) { switchTimer(ms); }) {
+    form_.createControls();
+  }
+  ~ActiveControl() override = default;
+
+  ControlForm& form() noexcept { return form_; }
+  const Text& settings() const noexcept { return settings_; }
+
+  // IUnknown, one count for every interface
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IOleObject) {
+      *out = static_cast<IOleObject*>(this);
+    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) {
+      *out = static_cast<IOleInPlaceObject*>(this);
+    } else if (iid == IID_IOleInPlaceActiveObject) {
+      *out = static_cast<IOleInPlaceActiveObject*>(this);
+    } else if (iid == IID_IOleControl) {
+      *out = static_cast<IOleControl*>(this);
+    } else if (iid == IID_IViewObject || iid == IID_IViewObject2) {
+      *out = static_cast<IViewObject2*>(this);
+    } else if (iid == IID_IPersist || iid == IID_IPersistStreamInit) {
+      *out = static_cast<IPersistStreamInit*>(this);
+    } else if (iid == IID_IPersistPropertyBag) {
+      *out = static_cast<IPersistPropertyBag*>(this);
+    } else {
+      return Base::QueryInterface(iid, out);
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const long left = --refs_;
+    if (left == 0) {
+      // References taken and dropped while the control ends must not free it twice.
+      refs_ = 1;
+      if (Module::instance().checkThread() == S_OK) terminate();
+      delete this;
+    }
+    return static_cast<ULONG>(left);
+  }
+
+  // IOleObject
+  STDMETHODIMP SetClientSite(IOleClientSite* site) override {
+    return guarded([&] {
+      site_ = site;
+      if (site) readAmbients();
+      return S_OK;
+    });
+  }
+  STDMETHODIMP GetClientSite(IOleClientSite** out) override {
+    if (!out) return E_POINTER;
+    *out = site_.get();
+    if (*out) (*out)->AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP Close(DWORD) override {
+    return guarded([&] {
+      terminate();
+      return S_OK;
+    });
+  }
+  STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP GetClipboardData(DWORD, IDataObject** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* active, LONG, HWND parent, LPCRECT rect) override {
+    return guarded([&]() -> HRESULT {
+      switch (verb) {
+        case OLEIVERB_PRIMARY:
+        case OLEIVERB_SHOW:
+        case OLEIVERB_INPLACEACTIVATE:
+        case OLEIVERB_UIACTIVATE:
+          return activate(active ? active : site_.get(), parent, rect);
+        case OLEIVERB_HIDE:
+          if (window_) ShowWindow(window_, SW_HIDE);
+          visible_ = false;
+          return S_OK;
+        default:
+          return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
+      }
+    });
+  }
+  STDMETHODIMP EnumVerbs(IEnumOLEVERB** out) override { return OleRegEnumVerbs(clsid_, out); }
+  STDMETHODIMP Update() override { return S_OK; }
+  STDMETHODIMP IsUpToDate() override { return S_OK; }
+  STDMETHODIMP GetUserClassID(CLSID* out) override { return GetClassID(out); }
+  STDMETHODIMP GetUserType(DWORD form, LPOLESTR* out) override {
+    return OleRegGetUserType(clsid_, form, out);
+  }
+  STDMETHODIMP SetExtent(DWORD aspect, SIZEL* size) override {
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (!size) return E_POINTER;
+    return guarded([&] {
+      // Whatever unit the host means, a different extent is a resize; the page keeps its own size.
+      if (!hostExtent_ || hostExtent_->cx != size->cx || hostExtent_->cy != size->cy) {
+        hostExtent_ = *size;
+        run([&] { onResize(); });
+        placeWindow();
+      }
+      return S_OK;
+    });
+  }
+  STDMETHODIMP GetExtent(DWORD aspect, SIZEL* size) override {
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (!size) return E_POINTER;
+    return guarded([&] {
+      *size = SIZEL{himetricOfTwips(form_.width()), himetricOfTwips(form_.height())};
+      return S_OK;
+    });
+  }
+  STDMETHODIMP Advise(IAdviseSink* sink, DWORD* cookie) override {
+    if (!cookie) return E_POINTER;
+    if (!adviseHolder_) {
+      if (HRESULT hr = CreateOleAdviseHolder(adviseHolder_.out()); FAILED(hr)) return hr;
+    }
+    return adviseHolder_->Advise(sink, cookie);
+  }
+  STDMETHODIMP Unadvise(DWORD cookie) override {
+    return adviseHolder_ ? adviseHolder_->Unadvise(cookie) : OLE_E_NOCONNECTION;
+  }
+  STDMETHODIMP EnumAdvise(IEnumSTATDATA** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return adviseHolder_ ? adviseHolder_->EnumAdvise(out) : E_FAIL;
+  }
+  STDMETHODIMP GetMiscStatus(DWORD aspect, DWORD* status) override {
+    if (!status) return E_POINTER;
+    *status = aspect == DVASPECT_CONTENT ? kControlMiscStatus : 0;
+    return S_OK;
+  }
+  STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+  // IOleWindow, IOleInPlaceObject, IOleInPlaceActiveObject
+  STDMETHODIMP GetWindow(HWND* out) override {
+    if (!out) return E_POINTER;
+    *out = window_;
+    return window_ ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP InPlaceDeactivate() override {
+    return guarded([&] {
+      deactivate();
+      return S_OK;
+    });
+  }
+  STDMETHODIMP UIDeactivate() override { return S_OK; }
+  STDMETHODIMP SetObjectRects(LPCRECT pos, LPCRECT) override {
+    if (!pos) return E_POINTER;
+    return guarded([&] {
+      position_ = POINT{pos->left, pos->top};
+      const SIZE given{pos->right - pos->left, pos->bottom - pos->top};
+      if (!hostRect_ || hostRect_->cx != given.cx || hostRect_->cy != given.cy) {
+        hostRect_ = given;
+        run([&] { onResize(); });
+      }
+      placeWindow();
+      return S_OK;
+    });
+  }
+  STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
+  STDMETHODIMP TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+
+  // IOleControl
+  STDMETHODIMP GetControlInfo(CONTROLINFO* info) override {
+    if (!info) return E_POINTER;
+    info->cb = sizeof(CONTROLINFO);
+    info->hAccel = nullptr;
+    info->cAccel = 0;
+    info->dwFlags = 0;
+    return S_OK;
+  }
+  STDMETHODIMP OnMnemonic(MSG*) override { return E_NOTIMPL; }
+  STDMETHODIMP OnAmbientPropertyChange(DISPID id) override {
+    return guarded([&] {
+      readAmbients();
+      form_.ambientChanged(id);
+      return S_OK;
+    });
+  }
+  STDMETHODIMP FreezeEvents(BOOL freeze) override {
+    frozen_ += freeze ? 1 : (frozen_ > 0 ? -1 : 0);
+    return S_OK;
+  }
+
+  // IViewObject2: the whole control at its own size, from the top-left corner of the bounds.
+  STDMETHODIMP Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
+                    BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override {
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    if (!dc || !bounds) return E_INVALIDARG;
+    return guarded([&] {
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, bounds->left, bounds->top, bounds->right, bounds->bottom);
+      form_.draw(dc, POINT{bounds->left, bounds->top});
+      RestoreDC(dc, saved);
+      return S_OK;
+    });
+  }
+  STDMETHODIMP GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** out) override {
+    if (out) *out = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP SetAdvise(DWORD aspects, DWORD, IAdviseSink* sink) override {
+    viewSink_ = sink;
+    viewAspects_ = aspects;
+    return S_OK;
+  }
+  STDMETHODIMP GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override {
+    if (aspects) *aspects = viewAspects_;
+    if (flags) *flags = 0;
+    if (sink) {
+      *sink = viewSink_.get();
+      if (*sink) (*sink)->AddRef();
+    }
+    return S_OK;
+  }
+  STDMETHODIMP GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) override {
+    return GetExtent(aspect, size);
+  }
+
+  // IPersistStreamInit and IPersistPropertyBag: nothing of ours is persisted.
+  STDMETHODIMP GetClassID(CLSID* out) override {
+    if (!out) return E_POINTER;
+    *out = clsid_;
+    return S_OK;
+  }
+  STDMETHODIMP IsDirty() override { return S_FALSE; }
+  STDMETHODIMP Load(LPSTREAM) override { return S_OK; }
+  STDMETHODIMP Save(LPSTREAM, BOOL) override { return S_OK; }
+  STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override {
+    if (!size) return E_POINTER;
+    size->QuadPart = 0;
+    return S_OK;
+  }
+  STDMETHODIMP InitNew() override { return S_OK; }
+  STDMETHODIMP Load(IPropertyBag*, IErrorLog*) override { return S_OK; }
+  STDMETHODIMP Save(IPropertyBag*, BOOL, BOOL) override { return S_OK; }
+
+  // WindowOwner
+  void onTimerMessage() noexcept override {
+    HandlerState& state = handlerState();
+    if (state.running > 0) {
+      ++state.droppedTicks;
+      return;
+    }
+    run([&] { onTick(); });
+  }
+  void onPaint(HDC dc) noexcept override {
+    try {
+      form_.draw(dc, POINT{0, 0});
+    } catch (...) {
+      // nothing is drawn rather than anything thrown through the window procedure
+    }
+  }
+
+ protected:
+  virtual void onResize() noexcept {}
+  virtual void onShow() noexcept {}
+  virtual void onTick() noexcept {}
+  // The termination handler; the contained controls still exist while it runs.
+  virtual void onTerminate() noexcept {}
+
+  // Runs a life-cycle handler of the logic, counted as running.
+  template <class F>
+  void run(F&& handler) noexcept {
+    ++handlerState().running;
+    std::forward<F>(handler)();
+    --handlerState().running;
+  }
+
+  // Runs once, at Close or at the final release, whichever comes first.
+  void terminate() noexcept final {
+    if (terminated_) return;
+    terminated_ = true;
+    run([&] { onTerminate(); });
+    switchTimer(0);
+    form_.setWindow(nullptr);
+    form_.closeControls();
+    deactivate();
+    adviseHolder_ = ComPtr<IOleAdviseHolder>();
+    viewSink_ = ComPtr<IAdviseSink>();
+    site_ = ComPtr<IOleClientSite>();
+  }
+
+ private:
+  template <class F>
+  HRESULT guarded(F&& body) noexcept {
+    if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+    return boundary(std::forward<F>(body));
+  }
+
+  void readAmbients() {
+    ComPtr<IDispatch> ambients;
+    ComPtr<IFontDisp> font;
+    bool rightToLeft = false;
+    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IDispatch, ambients.outVoid()))) {
+      VARIANT v;
+      VariantInit(&v);
+      DISPPARAMS none{};
+      if (SUCCEEDED(ambients->Invoke(DISPID_AMBIENT_FONT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v,
+                                     nullptr, nullptr)) &&
+          v.vt == VT_DISPATCH && v.pdispVal)
+        v.pdispVal->QueryInterface(IID_IFontDisp, font.outVoid());
+      VariantClear(&v);
+      if (SUCCEEDED(ambients->Invoke(DISPID_AMBIENT_RIGHTTOLEFT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v,
+                                     nullptr, nullptr)) &&
+          v.vt == VT_BOOL)
+        rightToLeft = v.boolVal == VARIANT_TRUE;
+      VariantClear(&v);
+    }
+    // Missing ambients: the design's font for every control, left to right, user mode.
+    form_.setAmbients(font, rightToLeft);
+  }
+
+  HRESULT activate(IOleClientSite* site, HWND parent, LPCRECT rect) {
+    if (terminated_) return E_UNEXPECTED;
+    if (!window_) {
+      if (!site) return E_UNEXPECTED;
+      ComPtr<IOleInPlaceSite> inPlace;
+      if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, inPlace.outVoid()))) return E_NOINTERFACE;
+      if (inPlace->CanInPlaceActivate() != S_OK) return E_FAIL;
+      if (HRESULT hr = inPlace->OnInPlaceActivate(); FAILED(hr)) return hr;
+      inPlaceSite_ = inPlace;
+      HWND hostWindow = nullptr;
+      if (FAILED(inPlace->GetWindow(&hostWindow)) || !hostWindow) hostWindow = parent;
+      ComPtr<IOleInPlaceFrame> frame;
+      ComPtr<IOleInPlaceUIWindow> document;
+      RECT pos = rect ? *rect : RECT{};
+      RECT clip = pos;
+      OLEINPLACEFRAMEINFO info{};
+      info.cb = sizeof info;
+      if (SUCCEEDED(inPlace->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info))) {
+        const SIZE given{pos.right - pos.left, pos.bottom - pos.top};
+        if (!hostRect_ || hostRect_->cx != given.cx || hostRect_->cy != given.cy) {
+          hostRect_ = given;
+          run([&] { onResize(); });
+        }
+      }
+      position_ = POINT{pos.left, pos.top};
+      const SIZE own = form_.pixelSize();
+      window_ = createControlWindow(*this, hostWindow,
+                                    RECT{pos.left, pos.top, pos.left + own.cx, pos.top + own.cy}, false);
+      if (!window_) return HRESULT_FROM_WIN32(GetLastError());
+      form_.setWindow(window_);
+      if (timerInterval_ > 0) SetTimer(window_, 1, static_cast<UINT>(timerInterval_), nullptr);
+    }
+    if (!visible_) {
+      visible_ = true;
+      ShowWindow(window_, SW_SHOWNA);
+      run([&] { onShow(); });
+    }
+    return S_OK;
+  }
+
+  void deactivate() noexcept {
+    if (!window_) return;
+    form_.setWindow(nullptr);
+    DestroyWindow(window_);
+    window_ = nullptr;
+    visible_ = false;
+    if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
+    inPlaceSite_ = ComPtr<IOleInPlaceSite>();
+  }
+
+  // The window stands where the host put it, at the control's own size; the host hears of it.
+  void placeWindow() {
+    if (!window_) return;
+    const SIZE own = form_.pixelSize();
+    MoveWindow(window_, position_.x, position_.y, own.cx, own.cy, TRUE);
+    if (inPlaceSite_ && hostRect_ && (hostRect_->cx != own.cx || hostRect_->cy != own.cy)) {
+      const RECT r{position_.x, position_.y, position_.x + own.cx, position_.y + own.cy};
+      inPlaceSite_->OnPosRectChange(&r);
+    }
+  }
+
+  void switchTimer(int32_t ms) {
+    timerInterval_ = ms;
+    if (!window_) return;
+    if (ms > 0) {
+      SetTimer(window_, 1, static_cast<UINT>(ms), nullptr);
+    } else {
+      KillTimer(window_, 1);
+    }
+  }
+
+  CLSID clsid_;
+  Text settings_;
+  ControlForm form_;
+  ComPtr<IOleClientSite> site_;
+  ComPtr<IOleInPlaceSite> inPlaceSite_;
+  ComPtr<IOleAdviseHolder> adviseHolder_;
+  ComPtr<IAdviseSink> viewSink_;
+  DWORD viewAspects_ = 0;
+  HWND window_ = nullptr;
+  POINT position_{};
+  std::optional<SIZEL> hostExtent_;
+  std::optional<SIZE> hostRect_;
+  bool visible_ = false;
+  bool terminated_ = false;
+  int frozen_ = 0;
+  int32_t timerInterval_ = 0;
+  std::atomic<long> refs_{1};
+};
+
+}  // namespace vestrano::win32

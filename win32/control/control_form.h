@@ -1,0 +1,79 @@
+#pragma once
+// A control's form in this server: its surface and its contained controls, built from its design
+// table. The plain kinds are ours; every other kind is created by its ProgID and sited in a site
+// of ours. Draws the whole control, in the design's stacking order, into any device context.
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/form.h"
+#include "win32/control/plain.h"
+#include "win32/control/site.h"
+#include "win32/win32_form.h"
+
+namespace vestrano::win32 {
+
+class ControlForm final : public Form, public SiteOwner {
+ public:
+  // settings: the file that may override ProgIDs; onTimer: the design's timer switched on (its
+  // interval in ms) or off (0).
+  ControlForm(Text name, const DesignTable& design, Text settings, std::function<void(int32_t)> onTimer);
+  ~ControlForm() override;
+  ControlForm(const ControlForm&) = delete;
+  ControlForm& operator=(const ControlForm&) = delete;
+
+  // Creates the contained controls; one that cannot be created fails every later use of it.
+  void createControls();
+  // The contained controls are closed and released.
+  void closeControls() noexcept;
+  // The container's own window: contained controls become active in it.
+  void setWindow(HWND window);
+  void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft);
+  void ambientChanged(DISPID id) noexcept;
+
+  ObjectRef surface() override { return surface_; }
+  ObjectRef control(TextView name, int16_t index = kNoIndex) override;
+  // The contained control's own object, or none (a plain kind, or not created).
+  IUnknown* comControl(TextView name, int16_t index = kNoIndex) const;
+
+  // The control's own size in twips, as the logic set it.
+  float width() const { return surface_->get(u"Width").toSingle(); }
+  float height() const { return surface_->get(u"Height").toSingle(); }
+  SIZE pixelSize();
+  void draw(HDC dc, POINT origin);
+
+  // SiteOwner
+  HWND ownerWindow() override { return window_; }
+  float twipsPerPixelX() override { return tppX_; }
+  float twipsPerPixelY() override { return tppY_; }
+  ComPtr<IFontDisp> ambientFont() override { return font_; }
+  bool rightToLeft() override { return rightToLeft_; }
+
+ private:
+  struct Entry {
+    const DesignControl* design;
+    std::shared_ptr<PlainControl> plain;
+    ComPtr<Site> site;
+    ObjectRef object;
+    std::optional<Failure> failure;
+  };
+  const Entry* find(TextView name, int16_t index) const;
+  POINT originOf(const Entry& e, POINT origin) const;
+
+  const DesignTable& design_;
+  Text settings_;
+  std::function<void(int32_t)> onTimer_;
+  std::shared_ptr<Surface> surface_;
+  std::vector<Entry> entries_;
+  HWND window_ = nullptr;
+  float tppX_, tppY_;
+  ComPtr<IFontDisp> font_;
+  bool rightToLeft_ = false;
+};
+
+// The screen's twips per pixel, from its logical pixels per inch.
+float screenTwipsPerPixel(int axis);
+
+}  // namespace vestrano::win32

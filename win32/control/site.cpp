@@ -1,0 +1,336 @@
+#include "win32/control/site.h"
+
+#include <string>
+
+#include "win32/bridge.h"
+#include "win32/control/plain.h"
+#include "win32/hresult.h"
+
+namespace vestrano::win32 {
+
+namespace {
+
+struct ExtenderName {
+  DispId id;
+  TextView name;
+};
+constexpr ExtenderName kExtender[] = {{dispid::kLeft, u"Left"},
+                                      {dispid::kTop, u"Top"},
+                                      {dispid::kWidth, u"Width"},
+                                      {dispid::kHeight, u"Height"},
+                                      {dispid::kVisible, u"Visible"}};
+
+void check(HRESULT hr) {
+  if (FAILED(hr)) throw failureOf(hr);
+}
+
+// HIMETRIC from twips: 1 inch is 1440 twips and 2540 HIMETRIC.
+LONG himetricOf(float twips) {
+  return static_cast<LONG>(std::lround(static_cast<double>(twips) * 2540.0 / 1440.0));
+}
+
+bool isExtender(DispId id) noexcept {
+  for (const ExtenderName& e : kExtender)
+    if (e.id == id) return true;
+  return false;
+}
+
+}  // namespace
+
+DispId extenderIdOf(TextView name) noexcept {
+  for (const ExtenderName& e : kExtender)
+    if (equalsNoCase(e.name, name)) return e.id;
+  return 0;
+}
+
+Site::Site(SiteOwner& owner, const DesignControl& design)
+    : owner_(owner),
+      design_(design),
+      left_(design.left),
+      top_(design.top),
+      width_(design.width),
+      height_(design.height),
+      visible_(design.visible) {}
+
+STDMETHODIMP Site::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
+    *out = static_cast<IOleClientSite*>(this);
+  } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
+    *out = static_cast<IOleInPlaceSite*>(this);
+  } else if (iid == IID_IOleControlSite) {
+    *out = static_cast<IOleControlSite*>(this);
+  } else if (iid == IID_IDispatch) {
+    *out = static_cast<IDispatch*>(this);
+  } else {
+    return E_NOINTERFACE;  // windowless sites among them: every control of ours has a window
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) Site::Release() {
+  const long left = --refs_;
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+Text Site::displayName() const {
+  Text name(design_.name);
+  if (design_.index != kNoIndex) name += u"(" + decimal(design_.index) + u")";
+  return name;
+}
+
+void Site::create(const Text& progId) {
+  CLSID clsid;
+  check(CLSIDFromProgID(wide(progId), &clsid));
+  ComPtr<IUnknown> unknown;
+  check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.outVoid()));
+  check(unknown->QueryInterface(IID_IDispatch, dispatch_.outVoid()));
+  // A control without the control protocol is still reached by dispatch; it is only not shown.
+  if (SUCCEEDED(unknown->QueryInterface(IID_IOleObject, object_.outVoid()))) {
+    DWORD status = 0;
+    object_->GetMiscStatus(DVASPECT_CONTENT, &status);
+    const bool siteFirst = status & OLEMISC_SETCLIENTSITEFIRST;
+    if (siteFirst) object_->SetClientSite(this);
+    ComPtr<IPersistStreamInit> persist;
+    if (SUCCEEDED(unknown->QueryInterface(IID_IPersistStreamInit, persist.outVoid()))) persist->InitNew();
+    if (!siteFirst) object_->SetClientSite(this);
+    object_->SetHostNames(L"Vestrano", nullptr);
+    SIZEL size{himetricOf(width_), himetricOf(height_)};
+    object_->SetExtent(DVASPECT_CONTENT, &size);
+  }
+}
+
+void Site::adoptExtent() const {
+  if (!object_) return;
+  SIZEL size{};
+  if (FAILED(object_->GetExtent(DVASPECT_CONTENT, &size))) return;
+  // A control that sizes itself (our own panel does) has the last word on its extent; a control that
+  // keeps what it was given keeps the twips exactly as set.
+  if (size.cx != himetricOf(width_)) width_ = static_cast<float>(size.cx * 1440.0 / 2540.0);
+  if (size.cy != himetricOf(height_)) height_ = static_cast<float>(size.cy * 1440.0 / 2540.0);
+}
+
+RECT Site::pixelRect() const {
+  adoptExtent();
+  const float x = owner_.twipsPerPixelX(), y = owner_.twipsPerPixelY();
+  return RECT{pixelsOf(left_, x), pixelsOf(top_, y), pixelsOf(left_ + width_, x),
+              pixelsOf(top_ + height_, y)};
+}
+
+void Site::activate() {
+  if (!object_) return;
+  HWND window = owner_.ownerWindow();
+  if (visible_ && window && !active_) {
+    const RECT r = pixelRect();
+    object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, window, &r);
+  } else if (!visible_ && active_ && inPlace_) {
+    inPlace_->InPlaceDeactivate();
+  }
+}
+
+void Site::place() {
+  if (!object_) return;
+  SIZEL size{himetricOf(width_), himetricOf(height_)};
+  object_->SetExtent(DVASPECT_CONTENT, &size);
+  if (active_ && inPlace_) {
+    const RECT r = pixelRect();
+    inPlace_->SetObjectRects(&r, &r);
+  }
+}
+
+void Site::close() noexcept {
+  if (object_) {
+    object_->Close(OLECLOSE_NOSAVE);
+    object_->SetClientSite(nullptr);
+  }
+  inPlace_ = ComPtr<IOleInPlaceObject>();
+  object_ = ComPtr<IOleObject>();
+  dispatch_ = ComPtr<IDispatch>();
+}
+
+void Site::ambientChanged(DISPID id) noexcept {
+  if (!object_) return;
+  ComPtr<IOleControl> control;
+  if (SUCCEEDED(object_->QueryInterface(IID_IOleControl, control.outVoid())))
+    control->OnAmbientPropertyChange(id);
+}
+
+Variant Site::extender(DispId id) const {
+  adoptExtent();
+  switch (id) {
+    case dispid::kLeft:
+      return Variant::single(left_);
+    case dispid::kTop:
+      return Variant::single(top_);
+    case dispid::kWidth:
+      return Variant::single(width_);
+    case dispid::kHeight:
+      return Variant::single(height_);
+    case dispid::kVisible:
+      return Variant::boolean(visible_);
+    default:
+      throwNoSuchMember();
+  }
+}
+
+void Site::setExtender(DispId id, const Variant& value) {
+  if (id == dispid::kVisible) {
+    visible_ = value.toBoolean();
+    activate();
+    return;
+  }
+  const float v = value.toSingle();
+  switch (id) {
+    case dispid::kLeft:
+      left_ = v;
+      break;
+    case dispid::kTop:
+      top_ = v;
+      break;
+    case dispid::kWidth:
+      width_ = v;
+      break;
+    case dispid::kHeight:
+      height_ = v;
+      break;
+    default:
+      throwNoSuchMember();
+  }
+  place();
+}
+
+void Site::draw(HDC dc, POINT origin) const {
+  if (!visible_ || !object_) return;
+  ComPtr<IViewObject> view;
+  if (FAILED(object_->QueryInterface(IID_IViewObject, view.outVoid()))) return;
+  const RECT r = pixelRect();
+  const RECTL bounds{origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom};
+  view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+}
+
+STDMETHODIMP Site::GetMoniker(DWORD, DWORD, IMoniker** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+STDMETHODIMP Site::GetContainer(IOleContainer** out) {
+  if (out) *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP Site::GetWindow(HWND* out) {
+  if (!out) return E_POINTER;
+  *out = owner_.ownerWindow();
+  return *out ? S_OK : E_FAIL;
+}
+STDMETHODIMP Site::CanInPlaceActivate() { return visible_ && owner_.ownerWindow() ? S_OK : S_FALSE; }
+STDMETHODIMP Site::OnInPlaceActivate() {
+  active_ = true;
+  if (object_) object_->QueryInterface(IID_IOleInPlaceObject, inPlace_.outVoid());
+  return S_OK;
+}
+STDMETHODIMP Site::OnInPlaceDeactivate() {
+  active_ = false;
+  inPlace_ = ComPtr<IOleInPlaceObject>();
+  return S_OK;
+}
+STDMETHODIMP Site::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT pos,
+                                    LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
+  if (!frame || !document || !pos || !clip) return E_POINTER;
+  // No frame and no document window: the contained controls get no menus or toolbars of ours.
+  *frame = nullptr;
+  *document = nullptr;
+  *pos = pixelRect();
+  *clip = *pos;
+  if (info) {
+    info->fMDIApp = FALSE;
+    info->hwndFrame = owner_.ownerWindow();
+    info->haccel = nullptr;
+    info->cAccelEntries = 0;
+  }
+  return S_OK;
+}
+STDMETHODIMP Site::GetExtendedControl(IDispatch** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP Site::GetTypeInfoCount(UINT* n) {
+  if (!n) return E_POINTER;
+  *n = 0;
+  return S_OK;
+}
+STDMETHODIMP Site::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
+  if (out) *out = nullptr;
+  return DISP_E_BADINDEX;
+}
+STDMETHODIMP Site::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) {
+  if (ids) *ids = DISPID_UNKNOWN;
+  return DISP_E_UNKNOWNNAME;
+}
+
+STDMETHODIMP Site::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                          UINT*) {
+  if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+  if (!result) return E_POINTER;
+  VariantInit(result);
+  return boundary([&]() -> HRESULT {
+    switch (id) {
+      case DISPID_AMBIENT_USERMODE:
+        result->vt = VT_BOOL;
+        result->boolVal = VARIANT_TRUE;
+        return S_OK;
+      case DISPID_AMBIENT_RIGHTTOLEFT:
+        result->vt = VT_BOOL;
+        result->boolVal = owner_.rightToLeft() ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+      case DISPID_AMBIENT_DISPLAYNAME:
+        result->bstrVal = Bstr(displayName()).release();
+        result->vt = VT_BSTR;
+        return S_OK;
+      case DISPID_AMBIENT_FONT: {
+        ComPtr<IFontDisp> font = owner_.ambientFont();
+        if (!font) return DISP_E_MEMBERNOTFOUND;
+        result->pdispVal = font.detach();
+        result->vt = VT_DISPATCH;
+        return S_OK;
+      }
+      case DISPID_AMBIENT_UIDEAD:
+      case DISPID_AMBIENT_SHOWHATCHING:
+      case DISPID_AMBIENT_SHOWGRABHANDLES:
+        result->vt = VT_BOOL;
+        result->boolVal = VARIANT_FALSE;
+        return S_OK;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  });
+}
+
+Variant ContainedControl::get(DispId id, const Args& index) {
+  if (isExtender(id)) {
+    if (!index.empty()) throw Failure::of(err::kWrongArguments);
+    return site_->extender(id);
+  }
+  return control_->get(id, index);
+}
+void ContainedControl::put(DispId id, const Variant& value, const Args& index) {
+  if (isExtender(id)) {
+    if (!index.empty()) throw Failure::of(err::kWrongArguments);
+    site_->setExtender(id, value);
+    return;
+  }
+  control_->put(id, value, index);
+}
+Variant ContainedControl::get(TextView name, const Args& index) {
+  if (const DispId id = extenderIdOf(name)) return get(id, index);
+  return control_->get(name, index);
+}
+void ContainedControl::put(TextView name, const Variant& value, const Args& index) {
+  if (const DispId id = extenderIdOf(name)) return put(id, value, index);
+  control_->put(name, value, index);
+}
+
+}  // namespace vestrano::win32
