@@ -276,16 +276,6 @@ class Soak {
       armed_.reset();
     }
     if (!armed_ && chance(0.03)) armFault();
-    // Now and then the page is made anew, so that what only its creation does meets faults too.
-    const bool waiting = armed_ && figures_.refreshes - armedSince_ == kFaultWait;
-    const bool warmUp = figures_.refreshes < kWarmUp && figures_.refreshes % kWarmUpNewPageEvery == 1;
-    if (chance(0.002) || waiting || warmUp) {
-      runtime_.terminate(page_);
-      page_ = runtime_.createPage();
-      runtime_.show(page_);
-      ++figures_.pagesMadeAgain;
-      resync_ = true;
-    }
     // Rows change now and then; a failing or missing variable stays so until it is set again.
     for (int row = 0; row < kRows; ++row) {
       if (chance(0.25)) {
@@ -300,6 +290,17 @@ class Soak {
     }
     // The error server fails to come up or to take reports for a while.
     if (chance(0.02)) setServerFault(chance(0.6) ? 0 : 1 + pick(2));
+    // Now and then the page is made anew, so that what only its creation does meets faults too; the
+    // error server's state is set before, as the check after the refresh takes it for the whole step.
+    const bool waiting = armed_ && figures_.refreshes - armedSince_ == kFaultWait;
+    const bool warmUp = figures_.refreshes < kWarmUp && figures_.refreshes % kWarmUpNewPageEvery == 1;
+    if (chance(0.002) || waiting || warmUp) {
+      runtime_.terminate(page_);
+      page_ = runtime_.createPage();
+      runtime_.show(page_);
+      ++figures_.pagesMadeAgain;
+      resync_ = true;
+    }
     if (serverFault_ != 0) ++figures_.serverFaultSteps;
     // The status pictures go missing, turn bad or come back.
     if (chance(0.01)) {
