@@ -396,7 +396,8 @@ class Soak {
   }
 
   // The armed fault: when it has gone from the host's list, it struck. Its failure must have been
-  // reported once, unless it hit the error server itself (nothing can report it then) or a picture's
+  // reported once, unless it hit the error server itself (nothing can report it then, but for a
+  // failing CloseMe, which the server may still take) or a picture's
   // loading (a message box tells of it, or nothing when the path cannot be had for the message).
   std::optional<std::string> checkFault() {
     if (!armed_ || armedIsPending()) return std::nullopt;
@@ -410,8 +411,8 @@ class Soak {
     const bool picture = armed_->kind == sim::FaultKind::Load || armed_->kind == sim::FaultKind::Map;
     const bool lost = serverFault_ == 2 || (serverFault_ == 1 && host_.serversHeld() == 0);
     std::optional<std::string> problem;
-    if (server && reported != 0)
-      problem = "a failing error server's own failure was reported";
+    if (server && reported > (closeMeFailed() ? 1 : 0))
+      problem = "a failing error server's own failure was reported:" + failedOperations();
     else if (reported > 1 || (!server && !lost && !picture && reported != 1))
       problem = std::to_string(reported) + " reports of one failed " +
                 std::string(sim::faultWord(armed_->kind)) + " operation:" + failedOperations();
@@ -420,6 +421,12 @@ class Soak {
     return problem;
   }
 
+  // A failing CloseMe is a failed step of the termination, which a server may still report.
+  bool closeMeFailed() {
+    for (const sim::JournalEntry& e : host_.journal().entries())
+      if (e.failed && e.op == sim::Operation::CloseMe) return true;
+    return false;
+  }
   std::string failedOperations() {
     std::string out;
     for (const sim::JournalEntry& e : host_.journal().entries())
