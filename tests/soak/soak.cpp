@@ -358,6 +358,8 @@ class Soak {
       }
       if (row == 5 && werte_[i] != before) {
         known_[i] = true;
+        // The bar is shown or hidden only when the reading crosses zero.
+        if ((werte_[i] >= 0) != (before >= 0)) barKnown_ = true;
         if (werte_[i] >= 0 && before < 0) failedLoads += e.pictureBroken[0];
         caption_ = std::to_string(werte_[i]) + "%";
       }
@@ -376,7 +378,7 @@ class Soak {
     }
     if (known_[5] && toUtf8(onPanel(u"BatterieProz").text()) != caption_)
       return "accumulator caption '" + toUtf8(onPanel(u"BatterieProz").text()) + "', not '" + caption_ + "'";
-    if (known_[5] && onPanel(u"Batterie", 5).visible() != (werte_[5] >= 0))
+    if (barKnown_ && onPanel(u"Batterie", 5).visible() != (werte_[5] >= 0))
       return "accumulator bar visibility";
 
     const int reports = static_cast<int>(host_.reports().size());
@@ -444,6 +446,7 @@ class Soak {
       werte_[i] = alt[i];
       known_[i] = false;
     }
+    barKnown_ = false;
     caption_ = toUtf8(onPanel(u"BatterieProz").text());
     figures_.reports += static_cast<int64_t>(host_.reports().size());
     figures_.picturesFailed += static_cast<int64_t>(host_.messageBoxes().size());
@@ -470,6 +473,7 @@ class Soak {
   std::string caption_;
   std::array<bool, 2> broken_{};
   std::array<bool, kRows> known_{true, true, true, true, true, true};
+  bool barKnown_ = true;
   bool resync_ = false;
   std::optional<Armed> armed_;
   int64_t armedSince_ = 0;
