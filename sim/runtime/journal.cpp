@@ -29,6 +29,8 @@ class Appender {
 
   void add(Slice& s, std::string_view utf8, size_t bound) noexcept {
     for (size_t i = 0; i < utf8.size();) {
+      i += asciiRun(s, utf8.substr(i), bound);
+      if (i == utf8.size()) return;
       size_t n = 1;
       const auto lead = static_cast<unsigned char>(utf8[i]);
       if (lead >= 0xF0)
@@ -49,6 +51,8 @@ class Appender {
   void add(Slice& s, TextView text, size_t bound) noexcept {
     char buf[4];
     for (size_t i = 0; i < text.size(); ++i) {
+      i += asciiRun(s, text.substr(i), bound);
+      if (i == text.size()) return;
       char32_t c = text[i];
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
           text[i + 1] <= 0xDFFF) {
@@ -81,6 +85,23 @@ class Appender {
   }
 
  private:
+  // Copies the leading characters below 0x80 as far as there is room; the rest goes character by
+  // character, which also marks the cut.
+  template <class Char>
+  size_t asciiRun(Slice& s, std::basic_string_view<Char> from, size_t bound) noexcept {
+    const size_t left = s.size < bound ? bound - s.size : 0;
+    const size_t limit = std::min({from.size(), left, e_.text.size() - e_.used});
+    char* out = e_.text.data() + e_.used;
+    size_t n = 0;
+    while (n < limit && static_cast<uint32_t>(from[n]) < 0x80) {
+      out[n] = static_cast<char>(from[n]);
+      ++n;
+    }
+    e_.used = static_cast<uint16_t>(e_.used + n);
+    s.size = static_cast<uint16_t>(s.size + n);
+    return n;
+  }
+
   bool room(Slice& s, size_t n, size_t bound) noexcept {
     if (s.size + n > bound || e_.used + n > e_.text.size()) {
       s.cut = true;

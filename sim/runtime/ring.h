@@ -13,13 +13,16 @@ class Ring {
  public:
   static constexpr size_t kKeepAll = 0;
 
-  explicit Ring(size_t bound) : bound_(bound) {}
+  // A bounded ring takes its room at once, so that filling it never moves what it keeps.
+  explicit Ring(size_t bound) : bound_(bound) {
+    if (bound != kKeepAll) items_.reserve(bound);
+  }
 
   // A smaller bound drops the oldest items at once.
   void setBound(size_t bound) {
     std::vector<T> kept;
     const size_t from = bound != kKeepAll && size() > bound ? size() - bound : 0;
-    kept.reserve(size() - from);
+    kept.reserve(bound != kKeepAll ? bound : size() - from);
     for (size_t i = from; i < size(); ++i) kept.push_back(std::move(at(i)));
     items_ = std::move(kept);
     head_ = 0;

@@ -45,9 +45,15 @@ class VariableStore {
   std::map<Text, Variant>::iterator find(const Text& name);
 
   std::map<Text, Variant> values_;
+  // The standard hash of a text counts as slow, and a table of few entries with a slow hash is
+  // searched by comparing every key: the names share long prefixes. A hash of our own counts as
+  // fast; not being noexcept keeps the codes stored, so a lookup hashes once and compares once.
+  struct NameHash {
+    size_t operator()(TextView name) const { return std::hash<TextView>{}(name); }
+  };
   // The same entries by hash: the names share long prefixes, which ordered lookups compare again
   // and again. The views point at the map's own keys.
-  std::unordered_map<TextView, std::map<Text, Variant>::iterator> index_;
+  std::unordered_map<TextView, std::map<Text, Variant>::iterator, NameHash> index_;
   std::map<Text, Failure> failures_;
   Ring<std::pair<Text, Variant>> writes_{kWritesKept};
 };

@@ -1,8 +1,9 @@
 // The soak: the real page and panel in the simulated runtime for many refreshes with random process
 // values of every type (in and out of range, missing, failing), failing error servers, missing and
-// malformed pictures and random key clicks. After every refresh the panel must show what it read,
-// every failed step must have been reported once, and in the end the memory held must not have
-// grown. Exits 1 at the first mismatch, naming the refresh and what differed.
+// malformed pictures, random key clicks, a page made anew now and then, and one-shot failures of
+// every kind of outside operation the runtime can fail. After every refresh the panel must show
+// what it read, every failed step must have been reported once, and in the end the memory held must
+// not have grown. Exits 1 at the first mismatch, naming the refresh and what differed.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "platform/colour.h"
 #include "platform/visiwin.h"
 #include "sim/runtime/controls.h"
+#include "sim/runtime/faults.h"
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_host.h"
 #include "sim/runtime/sim_picture.h"
@@ -75,6 +77,14 @@ const std::string kEsc = "Vestrano\\Vestrano_Esc_1280.gif";
 // their size late (a picture decoded again after a fault, the largest report text so far).
 constexpr int64_t kSlackBytes = 256 * 1024;
 constexpr int64_t kWarmUp = 2000;
+constexpr size_t kFaultKinds = static_cast<size_t>(sim::FaultKind::Write) + 1;
+// An armed fault whose operation has not come within kFaultWait refreshes has the page made anew,
+// as some operations only its creation makes; after kFaultPatience it is lifted unstruck.
+constexpr int64_t kFaultWait = 50;
+constexpr int64_t kFaultPatience = 400;
+// The runtime keeps the most recent terminated pages: the warm-up makes the page anew often enough
+// to fill that record before the heap is measured.
+constexpr int64_t kWarmUpNewPageEvery = 150;
 
 // What a row's reading shows: its box colour and whether the Ok picture goes with it.
 struct Shown {
@@ -106,6 +116,10 @@ struct Figures {
   int64_t picturesFailed = 0;
   int64_t reports = 0;
   int64_t clicks = 0;
+  int64_t pagesMadeAgain = 0;
+  std::array<int64_t, kFaultKinds> faultsArmed{};
+  std::array<int64_t, kFaultKinds> faultsStruck{};
+  std::array<int64_t, kFaultKinds> faultsReported{};
 };
 
 class Soak {
@@ -132,7 +146,8 @@ class Soak {
     Expected expected = change();
     runtime_.advance(500);
     ++figures_.refreshes;
-    auto problem = check(expected);
+    auto problem = checkFault();
+    if (!problem) problem = resync_ ? resync() : check(expected);
     host_.journal().clear();
     host_.forgetRecords();
     return problem;
@@ -220,8 +235,47 @@ class Soak {
     }
   }
 
+  // One outside operation of the next kind in turn fails once, after a random number of its kind
+  // succeeded; its description names it, so that its report can be told from all others.
+  void armFault() {
+    const auto kind = static_cast<sim::FaultKind>(nextKind_);
+    nextKind_ = (nextKind_ + 1) % kFaultKinds;
+    sim::Fault fault;
+    fault.kind = kind;
+    fault.once = true;
+    fault.after = static_cast<uint32_t>(pick(8));
+    fault.number = 5;
+    fault.description = fromUtf8("soak fault " + std::to_string(++faultSerial_));
+    armed_ = Armed{kind, fault.description};
+    armedSince_ = figures_.refreshes;
+    ++figures_.faultsArmed[static_cast<size_t>(kind)];
+    host_.faults().add(std::move(fault));
+  }
+  bool armedIsPending() {
+    for (const sim::Fault& f : host_.faults().all())
+      if (f.description == armed_->description) return true;
+    return false;
+  }
+  // Lifting the server faults lifts an armed fault of their kind with them.
+  void setServerFault(int fault) {
+    if (fault == serverFault_) return;
+    if (armed_ &&
+        (armed_->kind == sim::FaultKind::CreateServer || armed_->kind == sim::FaultKind::ServerMethod))
+      armed_.reset();
+    serverFault_ = fault;
+    host_.failServerCreation(serverFault_ == 1);
+    host_.failServerMethods(serverFault_ == 2);
+  }
+
   Expected change() {
     Expected e;
+    if (armed_ && figures_.refreshes - armedSince_ > kFaultPatience) {
+      host_.faults().lift(armed_->kind);
+      if (serverFault_ != 0)
+        host_.failServerCreation(serverFault_ == 1), host_.failServerMethods(serverFault_ == 2);
+      armed_.reset();
+    }
+    if (!armed_ && chance(0.03)) armFault();
     // Rows change now and then; a failing or missing variable stays so until it is set again.
     for (int row = 0; row < kRows; ++row) {
       if (chance(0.25)) {
@@ -235,9 +289,18 @@ class Soak {
       }
     }
     // The error server fails to come up or to take reports for a while.
-    if (chance(0.02)) serverFault_ = chance(0.6) ? 0 : 1 + pick(2);
-    host_.failServerCreation(serverFault_ == 1);
-    host_.failServerMethods(serverFault_ == 2);
+    if (chance(0.02)) setServerFault(chance(0.6) ? 0 : 1 + pick(2));
+    // Now and then the page is made anew, so that what only its creation does meets faults too; the
+    // error server's state is set before, as the check after the refresh takes it for the whole step.
+    const bool waiting = armed_ && figures_.refreshes - armedSince_ == kFaultWait;
+    const bool warmUp = figures_.refreshes < kWarmUp && figures_.refreshes % kWarmUpNewPageEvery == 1;
+    if (chance(0.002) || waiting || warmUp) {
+      runtime_.terminate(page_);
+      page_ = runtime_.createPage();
+      runtime_.show(page_);
+      ++figures_.pagesMadeAgain;
+      resync_ = true;
+    }
     if (serverFault_ != 0) ++figures_.serverFaultSteps;
     // The status pictures go missing, turn bad or come back.
     if (chance(0.01)) {
@@ -287,18 +350,23 @@ class Soak {
         return "row " + std::to_string(row) + ": WerteAlt " + std::to_string(alt[i]) + ", read " +
                std::to_string(werte_[i]);
       if (row < 5 && werte_[i] != before) {
+        known_[i] = true;
         const bool ok = shownFor(werte_[i]).ok;
         const bool broken = e.pictureBroken[ok ? 0 : 1];
         picture_[i] = broken ? "" : (ok ? kOk : kEsc);
         failedLoads += broken;
       }
       if (row == 5 && werte_[i] != before) {
+        known_[i] = true;
+        // The bar is shown or hidden only when the reading crosses zero.
+        if ((werte_[i] >= 0) != (before >= 0)) barKnown_ = true;
         if (werte_[i] >= 0 && before < 0) failedLoads += e.pictureBroken[0];
         caption_ = std::to_string(werte_[i]) + "%";
       }
     }
     for (int16_t row = 0; row < 5; ++row) {
       const auto i = static_cast<size_t>(row);
+      if (!known_[i]) continue;
       const auto colour = onPanel(u"DiagnosePic", row).backColor();
       if (colour != shownFor(werte_[i]).colour)
         return "row " + std::to_string(row) + ": box colour " + std::to_string(colour.value_or(-1)) +
@@ -308,9 +376,10 @@ class Soak {
       if (shown != picture_[i])
         return "row " + std::to_string(row) + ": status picture '" + shown + "', not '" + picture_[i] + "'";
     }
-    if (toUtf8(onPanel(u"BatterieProz").text()) != caption_)
+    if (known_[5] && toUtf8(onPanel(u"BatterieProz").text()) != caption_)
       return "accumulator caption '" + toUtf8(onPanel(u"BatterieProz").text()) + "', not '" + caption_ + "'";
-    if (onPanel(u"Batterie", 5).visible() != (werte_[5] >= 0)) return "accumulator bar visibility";
+    if (barKnown_ && onPanel(u"Batterie", 5).visible() != (werte_[5] >= 0))
+      return "accumulator bar visibility";
 
     const int reports = static_cast<int>(host_.reports().size());
     figures_.reports += reports;
@@ -328,6 +397,67 @@ class Soak {
     return std::nullopt;
   }
 
+  // The armed fault: when it has gone from the host's list, it struck. Its failure must have been
+  // reported once, unless it hit the error server itself (nothing can report it then, but for a
+  // failing CloseMe, which the server may still take) or a picture's
+  // loading (a message box tells of it, or nothing when the path cannot be had for the message).
+  std::optional<std::string> checkFault() {
+    if (!armed_ || armedIsPending()) return std::nullopt;
+    const auto kind = static_cast<size_t>(armed_->kind);
+    ++figures_.faultsStruck[kind];
+    int reported = 0;
+    for (const sim::Report& r : host_.reports()) reported += r.description == armed_->description;
+    figures_.faultsReported[kind] += reported;
+    const bool server =
+        armed_->kind == sim::FaultKind::CreateServer || armed_->kind == sim::FaultKind::ServerMethod;
+    const bool picture = armed_->kind == sim::FaultKind::Load || armed_->kind == sim::FaultKind::Map;
+    const bool lost = serverFault_ == 2 || (serverFault_ == 1 && host_.serversHeld() == 0);
+    std::optional<std::string> problem;
+    if (server && reported > (closeMeFailed() ? 1 : 0))
+      problem = "a failing error server's own failure was reported:" + failedOperations();
+    else if (reported > 1 || (!server && !lost && !picture && reported != 1))
+      problem = std::to_string(reported) + " reports of one failed " +
+                std::string(sim::faultWord(armed_->kind)) + " operation:" + failedOperations();
+    armed_.reset();
+    resync_ = true;
+    return problem;
+  }
+
+  // A failing CloseMe is a failed step of the termination, which a server may still report.
+  bool closeMeFailed() {
+    for (const sim::JournalEntry& e : host_.journal().entries())
+      if (e.failed && e.op == sim::Operation::CloseMe) return true;
+    return false;
+  }
+  std::string failedOperations() {
+    std::string out;
+    for (const sim::JournalEntry& e : host_.journal().entries())
+      if (e.failed || e.op == sim::Operation::Event) out += "\n  " + e.render();
+    return out;
+  }
+
+  // After a struck fault or a new page, what the panel shows may lag behind what it read (a failed
+  // colour stays until the reading changes): the model takes the panel's readings, and a row is
+  // checked again once its reading has changed.
+  std::optional<std::string> resync() {
+    resync_ = false;
+    const auto& alt = ver1().panel().WerteAlt();
+    for (size_t i = 0; i < kRows; ++i) {
+      werte_[i] = alt[i];
+      known_[i] = false;
+    }
+    barKnown_ = false;
+    caption_ = toUtf8(onPanel(u"BatterieProz").text());
+    figures_.reports += static_cast<int64_t>(host_.reports().size());
+    figures_.picturesFailed += static_cast<int64_t>(host_.messageBoxes().size());
+    return std::nullopt;
+  }
+
+  struct Armed {
+    sim::FaultKind kind = sim::FaultKind::Get;
+    Text description;
+  };
+
   std::mt19937_64 random_;
   fs::path root_;
   sim::SimHost host_;
@@ -342,6 +472,13 @@ class Soak {
   std::array<std::string, 5> picture_;
   std::string caption_;
   std::array<bool, 2> broken_{};
+  std::array<bool, kRows> known_{true, true, true, true, true, true};
+  bool barKnown_ = true;
+  bool resync_ = false;
+  std::optional<Armed> armed_;
+  int64_t armedSince_ = 0;
+  size_t nextKind_ = 0;
+  int64_t faultSerial_ = 0;
   int serverFault_ = 0;  // 0 none, 1 creation fails, 2 reports fail
   Figures figures_;
 };
@@ -399,6 +536,17 @@ int run(int argc, char** argv) {
         static_cast<long long>(f.reports), static_cast<long long>(f.clicks), static_cast<long long>(live),
         static_cast<long long>(end), static_cast<long long>(std::min(kWarmUp, refreshes)),
         static_cast<long long>(peakEarly), static_cast<long long>(peakLate));
+    std::printf("pages made anew %lld; outside faults armed, struck, reported by kind:",
+                static_cast<long long>(f.pagesMadeAgain));
+    int64_t armed = 0, struck = 0, reported = 0;
+    for (size_t k = 0; k < kFaultKinds; ++k) {
+      std::printf(" %s %lld/%lld/%lld", std::string(sim::faultWord(static_cast<sim::FaultKind>(k))).c_str(),
+                  static_cast<long long>(f.faultsArmed[k]), static_cast<long long>(f.faultsStruck[k]),
+                  static_cast<long long>(f.faultsReported[k]));
+      armed += f.faultsArmed[k], struck += f.faultsStruck[k], reported += f.faultsReported[k];
+    }
+    std::printf("\nin all %lld armed, %lld struck, %lld reported\n", static_cast<long long>(armed),
+                static_cast<long long>(struck), static_cast<long long>(reported));
     if (status == 0 && peakLate > peakEarly + kSlackBytes) {
       std::fprintf(stderr, "vestrano_soak: the heap grew from a peak of %lld to %lld bytes\n",
                    static_cast<long long>(peakEarly), static_cast<long long>(peakLate));
