@@ -43,7 +43,8 @@ sizes it to the screen and shows it; with a display it opens the live window, ot
 Options (paths relative to the current directory):
   --project DIR          HMI project folder [@/examples/project]
   --drive DIR            simulated drive folder, c:\x is DIR/c/x [@/examples/drive]
-  --values FILE          process values, [Values] then name=value lines; re-read while running
+  --values FILE          process values, [Values] then name=value lines, values as for set;
+                         re-read while running
                          when the file changes [@/examples/values/healthy.ini]
   --width W              screen width 800, 1024 or 1280, written to parameter<.aufloesung> over
                          the values file's entry [1280]
@@ -66,7 +67,9 @@ Options (paths relative to the current directory):
 Scenario script: one command per line; # starts a comment line; words are separated by blanks
 and a text in double quotes may hold blanks (\" and \\ inside it). Every line is checked before
 the first one runs.
-  set NAME VALUE           process variable: a number (2.5, -1, 40000) or "text"
+  set NAME VALUE           process variable: a number (2.5, -1, 40000), "text", True, False,
+                           Empty, Null, or TYPE:NUMBER with TYPE integer, long, byte, single or
+                           double (byte:7, single:1.5)
   remove NAME              the variable no longer exists (reads fail)
   fail NAME NUMBER "TEXT"  every read of NAME fails with that number and text until set again
   fail KIND TARGET [MEMBER] NUMBER "TEXT" [once] [after N]

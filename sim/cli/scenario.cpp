@@ -37,7 +37,8 @@ struct Syntax {
 constexpr size_t kAny = std::numeric_limits<size_t>::max();
 
 constexpr Syntax kSyntax[] = {
-    {"set", Command::Set, "set NAME VALUE (a number or \"text\")", 2, 2},
+    {"set", Command::Set, "set NAME VALUE (a number, \"text\", True, False, Empty, Null or TYPE:NUMBER)", 2,
+     2},
     {"remove", Command::Remove, "remove NAME", 1, 1},
     {"fail", Command::Fail,
      "fail NAME NUMBER \"TEXT\", or fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N]", 3, kAny},
@@ -119,7 +120,8 @@ bool wholeNumber(const Word& w, T& out) {
 
 bool length(const Word& w, float& out) {
   const auto v = w.quoted ? std::nullopt : parseValue(w.text);
-  if (!v) return false;
+  // A length is a number as written: True, Empty and Null are values, not lengths.
+  if (!v || !v->isNumeric() || v->type() == VarType::Boolean) return false;
   const double d = v->toDouble();
   if (d < 0 || d > std::numeric_limits<float>::max()) return false;
   out = static_cast<float>(d);
