@@ -8,6 +8,7 @@
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
 #include "sim/cli/values.h"
+#include "sim/render/canvas.h"
 
 namespace vestrano {
 namespace {
@@ -201,7 +202,7 @@ class ScenarioRun : public testing::SimTest {
   }
 
   sim::SimRuntime runtime_{host_};
-  sim::ScenarioContext context_{runtime_, PageSettings{}, nullptr, 1280};
+  sim::ScenarioContext context_{runtime_, PageSettings{}, nullptr};
 };
 
 TEST_F(ScenarioRun, StepsDriveTheRuntimeAndPrintOneLineEach) {
@@ -279,6 +280,27 @@ TEST_F(ScenarioRun, EveryTypeFromAValuesFileOrSetReachesThePanelAsItsType) {
   EXPECT_EQ(state["reports"][0]["number"], 94.0);
   EXPECT_EQ(state["reports"][0]["description"], "Invalid use of Null");
   EXPECT_EQ(state["reports"][0]["procedure"], "WerteLesen");
+}
+
+TEST_F(ScenarioRun, ASnapshotHasTheRuntimesScreenWhateverTheVariableTellsThePage) {
+  const auto png = root_ / "screen.png";
+  const auto dump = root_ / "state.json";
+  // The variable alone changes what the page lays itself out for, not the screen it is shown on.
+  const std::string log = run("set parameter<.aufloesung> 1024\ncreate\nshow\nsnapshot " + png.string() +
+                              "\ndump " + dump.string() + "\nwidth 800\nsnapshot " + png.string() + "\n");
+  EXPECT_NE(log.find("4: snapshot " + png.string() + " -> 1280 x 1024"), std::string::npos) << log;
+  std::ifstream in(dump);
+  const auto state = nlohmann::json::parse(in);
+  EXPECT_EQ(state["screen"]["Aufloesung"], 1024);
+  EXPECT_EQ(state["runtimeScreen"],
+            (nlohmann::json{
+                {"width", 1280}, {"height", 1024}, {"twipsPerPixelX", 15.0}, {"twipsPerPixelY", 15.0}}));
+  // width sets both the screen and the variable.
+  EXPECT_NE(log.find("7: snapshot " + png.string() + " -> 800 x 600"), std::string::npos) << log;
+  const sim::Canvas canvas = sim::Canvas::loadPng(png);
+  EXPECT_EQ(canvas.width(), 800);
+  EXPECT_EQ(canvas.height(), 600);
+  EXPECT_EQ(host_.variables().peek(u"parameter<.aufloesung>"), Variant::integer(800));
 }
 
 TEST_F(ScenarioRun, AScriptMakesOutsideOperationsFailAndSeesTheMarkersAndTypesInItsDump) {

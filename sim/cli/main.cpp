@@ -44,8 +44,8 @@ Options (paths relative to the current directory):
   --project DIR          HMI project folder [@/examples/project]
   --drive DIR            simulated drive folder, c:\x is DIR/c/x [@/examples/drive]
   --values FILE          process values, [Values] then name=value lines, values as for set;
-                         re-read while running
-                         when the file changes [@/examples/values/healthy.ini]
+                         re-read while running when the file changes
+                         [@/examples/values/healthy.ini]
   --width W              screen width 800, 1024 or 1280, written to parameter<.aufloesung> over
                          the values file's entry [1280]
   --temp DIR             environment variable Temp, a Windows path such as C:\Temp [unset]
@@ -82,7 +82,7 @@ the first one runs.
                            lift the faults written so
   record all               keep the whole record (journal, reports, ...) instead of the most recent
   env NAME VALUE           set an environment variable; unenv NAME removes it
-  width W                  same as set parameter<.aufloesung> W
+  width W                  the screen's width, also written to parameter<.aufloesung>
   values FILE              load a values file now
   create                   create a page, which becomes the current one
   page N                   select page N (1-based, in creation order)
@@ -278,6 +278,7 @@ int run(const Options& o) {
   applyValues(host.variables(), overrides);
   const TextTable texts = TextTable::load(host.localPath(u"Texts.ini"));
   SimRuntime runtime(host);
+  runtime.setScreen(o.width);
   const PageSettings pageSettings{o.serviceLevel};
 
   const auto finish = [&](int code) {
@@ -286,18 +287,17 @@ int run(const Options& o) {
   };
 
   if (scenario) {
-    ScenarioContext context{runtime, pageSettings, &texts, o.width};
+    ScenarioContext context{runtime, pageSettings, &texts};
     runScenario(*scenario, context, std::cout);
     return finish(kOk);
   }
 
   const PageId page = runtime.createPage(pageSettings);
   if (page == kNoPage) throw Fatal("the page could not be built");
-  const int32_t width = screenWidthOf(runtime, o.width);
-  const int32_t height = runScreenHeight(width);
-  const ScreenState& screen = runtime.library().screen();
-  runtime.resize(page, static_cast<float>(width) * screen.TwipsProPixelX,
-                 static_cast<float>(height) * screen.TwipsProPixelY);
+  // The host sizes the page to its screen.
+  const SimScreen screen = runtime.screen();
+  runtime.resize(page, static_cast<float>(screen.width) * screen.twipsPerPixelX,
+                 static_cast<float>(screen.height) * screen.twipsPerPixelY);
   runtime.show(page);
 
   // An edit of the values file shows on the next refresh; a bad edit keeps the values before it.
@@ -314,7 +314,7 @@ int run(const Options& o) {
   };
 
   if (window) {
-    WindowOptions options{width, height, &texts, reread, o.quitAfterMs};
+    WindowOptions options{&texts, reread, o.quitAfterMs};
     return finish(runWindow(runtime, options));
   }
 
@@ -322,11 +322,11 @@ int run(const Options& o) {
     reread();
     runtime.tick();
   }
-  const fs::path png = o.png.value_or("vestrano-" + std::to_string(width) + ".png");
+  const fs::path png = o.png.value_or("vestrano-" + std::to_string(screen.width) + ".png");
   RenderOptions options;
   options.texts = &texts;
   try {
-    renderScreen(runtime, width, height, options).savePng(png);
+    renderScreen(runtime, options).savePng(png);
   } catch (const std::exception& e) {
     throw Fatal(e.what());
   }

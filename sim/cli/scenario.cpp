@@ -8,7 +8,6 @@
 #include <limits>
 #include <ostream>
 
-#include "platform/screen.h"
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
 #include "sim/cli/values.h"
@@ -338,6 +337,8 @@ class Runner {
         host_.unsetEnvironment(step.name);
         return {};
       case Command::Width:
+        // The screen and what the project tells the pages about it.
+        rt.setScreen(static_cast<int32_t>(step.number));
         host_.variables().set(Text(variable::kAufloesung),
                               Variant::integer(static_cast<int16_t>(step.number)));
         return {};
@@ -384,12 +385,10 @@ class Runner {
         rt.click(current(), static_cast<int16_t>(step.number));
         return {};
       case Command::Snapshot: {
-        const int32_t width = screenWidthOf(rt, context_.screenWidth);
-        const int32_t height = runScreenHeight(width);
         RenderOptions options;
         options.texts = context_.texts;
-        renderScreen(rt, width, height, options).savePng(step.text);
-        return std::to_string(width) + " x " + std::to_string(height);
+        renderScreen(rt, options).savePng(step.text);
+        return std::to_string(rt.screen().width) + " x " + std::to_string(rt.screen().height);
       }
       case Command::Dump:
         writeFile(step.text, dumpState(rt));
@@ -431,16 +430,6 @@ Scenario parseScenario(std::string_view script, const std::string& fileName) {
 
 Scenario loadScenario(const fs::path& file) {
   return parseScenario(readInputFile(file, "script"), file.string());
-}
-
-int32_t runScreenHeight(int32_t width) noexcept {
-  const int32_t known = screenHeightOf(width);
-  return known > 0 ? known : width / 4 * 3;
-}
-
-int32_t screenWidthOf(const SimRuntime& runtime, int32_t fallback) noexcept {
-  const int16_t found = runtime.context().library.screen().Aufloesung;
-  return found > 0 ? found : fallback;
 }
 
 void runScenario(const Scenario& scenario, ScenarioContext& context, std::ostream& log) {

@@ -105,8 +105,8 @@ struct Geometry {
 };
 
 Geometry geometryOf(const SimRuntime& runtime) {
-  const SimSettings& s = runtime.context().host.settings();
-  return {s.twipsPerPixelX > 0 ? s.twipsPerPixelX : 15.0f, s.twipsPerPixelY > 0 ? s.twipsPerPixelY : 15.0f};
+  const SimScreen s = runtime.screen();
+  return {s.twipsPerPixelX, s.twipsPerPixelY};
 }
 
 bool isRoot(const SimControl& c) { return c.parent() == nullptr; }
@@ -379,9 +379,9 @@ class Renderer {
 
 }  // namespace
 
-Canvas renderScreen(const SimRuntime& runtime, int32_t screenWidth, int32_t screenHeight,
-                    const RenderOptions& options) {
-  Canvas canvas(screenWidth, screenHeight, kBlack);
+Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options) {
+  const SimScreen screen = runtime.screen();
+  Canvas canvas(screen.width, screen.height, kBlack);
   Renderer renderer(runtime, canvas, options);
   for (const PageId id : runtime.pages())
     if (const SimPage* p = runtime.page(id)) renderer.page(*p->form);
