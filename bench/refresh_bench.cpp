@@ -1,67 +1,113 @@
-// The cost of one refresh of the page on a steady machine (no reading changed) and on a machine
-// whose readings change every tick, in the simulated runtime with the sample project.
+// The page's refresh and the panel's set-up in the simulated runtime with the sample project, each
+// beside its yardstick: the bare reads or picture decodes it cannot do without.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <array>
+#include <memory>
+#include <vector>
 
-#include "platform/visiwin.h"
-#include "sim/runtime/runtime.h"
-#include "sim/runtime/sim_host.h"
+#include "allocations.h"
+#include "running.h"
+#include "sim/runtime/sim_picture.h"
 
-namespace vestrano {
+namespace vestrano::bench {
 namespace {
 
-struct Running {
-  Running() : host(settings()), runtime(host) {
-    for (auto [name, value] : {std::pair{variable::kAufloesung, 1280},
-                               {variable::kArabisch, 0},
-                               {variable::kPasswort, 3},
-                               {variable::kTemp, 1},
-                               {variable::kFan, 1},
-                               {variable::kVolt, 1},
-                               {variable::kBatt, 1},
-                               {variable::kSchalt, 1},
-                               {variable::kAccuCapacity, 85}})
-      host.variables().set(Text(name), Variant::integer(static_cast<int16_t>(value)));
-    page = runtime.createPage();
-    runtime.show(page);
-  }
-  static sim::SimSettings settings() {
-    sim::SimSettings s;
-    s.project = std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/project";
-    s.drive = std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/drive";
-    return s;
-  }
-  void tick(int64_t n) {
-    runtime.advance(500);
-    // The journal keeps every operation; keep it from growing without bound here.
-    if ((n & 4095) == 0) host.journal().clear();
-  }
+// Warm-up ticks before counting, so that first-time growth of the runtime's tables is not counted.
+constexpr int kWarmUp = 64;
 
-  sim::SimHost host;
-  sim::SimRuntime runtime;
-  sim::PageId page = sim::kNoPage;
-};
+const std::array<Text, 6>& rowNames() {
+  static const std::array<Text, 6> names = {Text(variable::kTemp),   Text(variable::kFan),
+                                            Text(variable::kVolt),   Text(variable::kBatt),
+                                            Text(variable::kSchalt), Text(variable::kAccuCapacity)};
+  return names;
+}
 
 void SteadyRefresh(benchmark::State& state) {
   Running r;
-  int64_t n = 0;
-  for (auto _ : state) r.tick(++n);
+  for (int i = 0; i < kWarmUp; ++i) r.tick();
+  AllocationCounter counter;
+  for (auto _ : state) r.tick();
+  counter.report(state);
 }
 BENCHMARK(SteadyRefresh);
 
-void ChangingRefresh(benchmark::State& state) {
+// What a steady refresh cannot do without: the six readings, from the same store.
+void SixBareReads(benchmark::State& state) {
   Running r;
-  int64_t n = 0;
+  sim::VariableStore& store = r.host.variables();
+  for (int i = 0; i < kWarmUp; ++i) r.tick();
+  AllocationCounter counter;
+  for (auto _ : state)
+    for (const Text& name : rowNames()) benchmark::DoNotOptimize(store.read(name));
+  counter.report(state);
+}
+BENCHMARK(SixBareReads);
+
+// The temperature row flips between grey and yellow: one box colour and one status picture a tick.
+void RowChangeRefresh(benchmark::State& state) {
+  Running r;
+  const Text name(variable::kTemp);
+  int16_t reading = 1;
+  for (int i = 0; i < kWarmUp; ++i) {
+    reading = static_cast<int16_t>(3 - reading);
+    r.host.variables().set(name, Variant::integer(reading));
+    r.tick();
+  }
+  AllocationCounter counter;
   for (auto _ : state) {
-    // Row 0 flips between yellow and red and the accumulator between two charges: two rows
-    // redrawn, three pictures loaded per tick.
-    r.host.variables().set(Text(variable::kTemp), Variant::integer((n & 1) ? 2 : 3));
-    r.host.variables().set(Text(variable::kAccuCapacity), Variant::integer((n & 1) ? 84 : 85));
-    r.tick(++n);
+    reading = static_cast<int16_t>(3 - reading);
+    r.host.variables().set(name, Variant::integer(reading));
+    r.tick();
+  }
+  counter.report(state);
+}
+BENCHMARK(RowChangeRefresh);
+
+void RowPictureDecode(benchmark::State& state) {
+  const std::string bytes = fileBytes(sourceDir() / "examples/project/Vestrano/Vestrano_Ok_1280.gif");
+  for (auto _ : state) benchmark::DoNotOptimize(sim::decodePicture(bytes, "Vestrano\\Vestrano_Ok_1280.gif"));
+}
+BENCHMARK(RowPictureDecode);
+
+// A fresh runtime each time, so nothing decoded before helps: the page's creation, which sets the
+// panel up (layout, symbols, background, version lines).
+void PanelSetup1280(benchmark::State& state) {
+  for (auto _ : state) {
+    auto host = std::make_unique<sim::SimHost>(sampleSettings());
+    healthyValues(*host, 1280);
+    auto runtime = std::make_unique<sim::SimRuntime>(*host);
+    benchmark::DoNotOptimize(runtime->createPage());
+    state.PauseTiming();
+    runtime.reset();
+    host.reset();
+    state.ResumeTiming();
   }
 }
-BENCHMARK(ChangingRefresh);
+BENCHMARK(PanelSetup1280);
+
+// Decoding, from memory, every picture the set-up loads.
+void SetupPictureDecodes(benchmark::State& state) {
+  std::vector<std::pair<std::string, std::string>> pictures;  // name, bytes
+  {
+    sim::SimHost host(sampleSettings());
+    healthyValues(host, 1280);
+    sim::SimRuntime runtime(host);
+    runtime.createPage();
+    for (const std::string& line : host.journal().starting("load ")) {
+      std::string name = line.substr(5);
+      std::string relative = name;
+      for (char& c : relative)
+        if (c == '\\') c = '/';
+      pictures.emplace_back(name, fileBytes(host.settings().project / relative));
+    }
+  }
+  if (pictures.empty()) state.SkipWithError("the set-up loaded no picture");
+  for (auto _ : state)
+    for (const auto& [name, bytes] : pictures) benchmark::DoNotOptimize(sim::decodePicture(bytes, name));
+  state.counters["pictures"] = static_cast<double>(pictures.size());
+}
+BENCHMARK(SetupPictureDecodes);
 
 }  // namespace
-}  // namespace vestrano
+}  // namespace vestrano::bench

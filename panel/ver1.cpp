@@ -1,5 +1,6 @@
 #include "panel/ver1.h"
 
+#include <array>
 #include <string>
 
 #include "ini/mservice.h"
@@ -257,7 +258,15 @@ void Ver1::showVersion(Guard& guard) noexcept {
 void Ver1::WerteLesen() noexcept {
   Guard guard(library_, u"WerteLesen");
   const ScreenState& s = library_.screen();
-  auto read = [&](int i) { werte_[i] = library_.variables().read(Text(kRowVariables[i])).toInteger(); };
+  // The names are made once: a refresh builds no text it does not show.
+  static const std::array<Text, kRows> names = [] {
+    std::array<Text, kRows> out;
+    for (int i = 0; i < kRows; ++i) out[static_cast<size_t>(i)] = Text(kRowVariables[i]);
+    return out;
+  }();
+  auto read = [&](int i) {
+    werte_[i] = library_.variables().read(names[static_cast<size_t>(i)]).toInteger();
+  };
 
   for (int i = 0; i < 5; ++i) guard.step([&] { read(i); });
   for (int16_t i = 0; i < 5; ++i) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "sim/render/font.h"
@@ -128,6 +129,33 @@ TEST(Canvas, BlitOfADecodedPicture) {
   EXPECT_EQ(canvas.pixel(2, 1), kRed);
 }
 
+// Runs of opaque, transparent and translucent pixels in any order: the picture lands as if each
+// pixel were laid over the canvas on its own.
+TEST(Canvas, BlitOfMixedRunsEqualsPixelByPixelCompositing) {
+  std::mt19937 random(7);
+  const uint32_t alphas[] = {0x00, 0xFF, 0x80, 0x01, 0xFE};
+  const int32_t w = 37, h = 5;
+  std::vector<uint32_t> picture;
+  uint32_t alpha = 0;
+  for (int i = 0; i < w * h; ++i) {
+    // Runs of up to six pixels of one alpha, colours at random.
+    if (i % 6 == 0 || random() % 3 == 0) alpha = alphas[random() % 5];
+    picture.push_back(alpha << 24 | (random() & 0xFFFFFFu));
+  }
+  Canvas background(w + 4, h + 2, 0);
+  for (int32_t y = 0; y < background.height(); ++y)
+    for (int32_t x = 0; x < background.width(); ++x)
+      background.fillRect({x, y, 1, 1}, 0xFF000000u | (random() & 0xFFFFFFu));
+  const Rect clip{3, 0, w - 5, h + 2};
+  Canvas fast = background;
+  fast.blit(picture, w, h, 1, 1, clip);
+  Canvas slow = background;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      slow.fillRect(Rect{1 + x, 1 + y, 1, 1}.intersect(clip), picture[static_cast<size_t>(y * w + x)]);
+  EXPECT_EQ(fast.pixels(), slow.pixels());
+}
+
 TEST(Canvas, BlitRefusesTooFewPixels) {
   Canvas canvas(4, 4, kWhite);
   EXPECT_THROW(canvas.blit(kPicture, 3, 3, 0, 0), std::invalid_argument);
@@ -187,6 +215,38 @@ TEST_F(TextDrawing, IsClippedToItsRect) {
   ASSERT_FALSE(ink.empty());
   EXPECT_EQ(ink.intersect(box), ink);
   EXPECT_GE(ink.right(), box.right() - 4);  // cut at the edge, not dropped as a whole word
+}
+
+// A line is laid over the canvas as one layer: the same pixels as drawing it on a transparent
+// canvas of its box's size and laying that over, for glyphs that overlap, clips that cut through
+// them and a translucent colour.
+TEST_F(TextDrawing, LineIsOneLayerOverTheCanvas) {
+  struct Case {
+    Rect box;
+    Rect clip;
+    Align align;
+    uint32_t colour;
+  };
+  const char* text = "AVAWAY fij \xC3\x9C\xC3\x9F \xE2\x82\xAC Tj";
+  const Case cases[] = {
+      {{4, 3, 220, 40}, {0, 0, 240, 50}, Align::Left, kBlack},
+      {{4, 3, 220, 40}, {30, 12, 61, 13}, Align::Centre, 0xC0102030u},
+      {{-40, -6, 150, 30}, {0, 0, 240, 50}, Align::Right, kRed},
+      {{60, 10, 40, 20}, {0, 0, 240, 50}, Align::Centre, 0x80FF00FFu},  // narrower than the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box.left << "," << c.box.top << " " << c.box.width);
+    Canvas background(240, 50, 0);
+    for (int32_t x = 0; x < 240; ++x) background.fillRect({x, 0, 1, 50}, 0xFF000000u | (x * 0x010305u));
+    Canvas direct = background;
+    direct.drawText(text, c.box, *font_, 30.0f, c.colour, c.align, c.clip);
+    Canvas layer(c.box.width, c.box.height, 0);
+    layer.drawText(text, layer.bounds(), *font_, 30.0f, c.colour, c.align);
+    Canvas composed = background;
+    composed.blit(layer.pixels(), c.box.width, c.box.height, c.box.left, c.box.top, c.clip);
+    EXPECT_EQ(direct.pixels(), composed.pixels());
+    EXPECT_NE(direct.pixels(), background.pixels());
+  }
 }
 
 TEST_F(TextDrawing, LargerPointSizeGivesWiderText) {
@@ -252,6 +312,33 @@ TEST_F(Png, TranslucentPixelsSurviveTheRoundTrip) {
   const auto file = dir_ / "alpha.png";
   canvas.savePng(file);
   EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
+}
+
+// A screen-sized opaque canvas is written as RGB in strips compressed apart; every filter gives
+// the same pixels back, a translucent pixel makes it RGBA.
+TEST_F(Png, OpaqueScreensAreRgbAndEveryFilterRoundTrips) {
+  Canvas canvas(301, 700, 0);
+  std::mt19937 random(3);
+  for (int32_t y = 0; y < canvas.height(); ++y)
+    for (int32_t x = 0; x < canvas.width(); x += 7)
+      canvas.fillRect({x, y, 7, 1}, 0xFF000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x30201) |
+                                        (random() % 5 == 0 ? random() & 0xFFFFFFu : 0u));
+  for (const PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
+    SCOPED_TRACE(static_cast<int>(filter));
+    const std::string png = canvas.encodePng({filter, 1, 0});
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 2) << "colour type";
+    const auto file = dir_ / "screen.png";
+    std::ofstream(file, std::ios::binary) << png;
+    EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
+  }
+  Canvas translucent(5, 300, 0x80102030u);
+  translucent.fillRect({0, 0, 5, 299}, kRed);
+  const std::string png = translucent.encodePng();
+  EXPECT_EQ(png[25], 6) << "colour type";
+  const auto file = dir_ / "translucent.png";
+  std::ofstream(file, std::ios::binary) << png;
+  EXPECT_EQ(Canvas::loadPng(file).pixels(), translucent.pixels());
 }
 
 TEST_F(Png, ErrorsNameTheFile) {

@@ -338,6 +338,44 @@ TEST_P(RenderTest, SecondPanelShowsItsPathAndSwitchReadingInAFramedBox) {
   EXPECT_EQ(canvas.pixel(ver1.left + 5, ver1.bottom() - 5), kPageGrey);
 }
 
+// Whole frames of the sample project, pixel for pixel: a digest of every pixel per width, for both
+// panel variants, with mixed readings and a message box. Drawing faster must not draw otherwise.
+uint64_t digest(const Canvas& canvas) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (uint32_t p : canvas.pixels())
+    for (int shift = 0; shift < 32; shift += 8) h = (h ^ (p >> shift & 0xFFu)) * 1099511628211ull;
+  return h;
+}
+
+struct KnownFrame {
+  int width;
+  bool secondPanel;
+  uint64_t digest;
+};
+
+TEST_P(RenderTest, SampleFramesAreDrawnExactlyAsBefore) {
+  const KnownFrame known[] = {
+      {800, false, 5010028777427046244u},   {800, true, 18144642028539643810u},
+      {1024, false, 1499189741784156950u},  {1024, true, 2177385129376355039u},
+      {1280, false, 10468624569949592201u}, {1280, true, 7395253898708427240u},
+  };
+  for (const KnownFrame& k : known) {
+    if (k.width != GetParam()) continue;
+    if (k.secondPanel) {
+      testing::writeFile(root_ / "drive/c/Temp/MBDiagValues.ini", "");
+      host_.setEnvironment(u"Temp", u"C:\\Temp");
+    }
+    start(GetParam(), {2, 3, 0, 1, 4, 42});
+    runtime_.advance(1500);
+    const Text message =
+        u"Picture 'Vestrano\\Vestrano_Esc.gif' can not be loaded ! Ä long tail of words that wraps";
+    EXPECT_EQ(digest(render(k.secondPanel ? nullptr : &message)), k.digest)
+        << k.width << (k.secondPanel ? " second panel" : " first panel");
+    runtime_.terminate(page_);
+    host_.unsetEnvironment(u"Temp");
+  }
+}
+
 TEST(TextTable, LooksKeysUpWithoutLetterCaseAndFallsBackToTheKey) {
   const auto table = sim::TextTable::parse(
       "[Other]\r\n@Vestrano.0=not this\r\n[texts]\r\n @Vestrano.0 = Panel PC diagnostics \r\n"

@@ -1,5 +1,7 @@
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "fixture.h"
 #include "picture_files.h"
@@ -225,6 +227,72 @@ TEST_F(SimHostTest, PicturesLoadByMappedPathAndFailWithTheirNumbers) {
   ASSERT_TRUE(host_.peekPicture(u"Vestrano\\VESTRANO_OK_1280.GIF"));
   EXPECT_FALSE(host_.peekPicture(u"Vestrano\\Missing.gif"));
   EXPECT_EQ(host_.journal().size(), quiet) << "peeking is not journaled";
+}
+
+// A picture is decoded once and kept while its file stays the same; every load is still asked for
+// and journaled. Any change of the file's identity, size or modification time decodes it again.
+TEST_F(SimHostTest, PicturesAreKeptWhileTheirFileIsUnchanged) {
+  using testing::makeGif;
+  const std::string oneWide = makeGif({1, 1, {0xFF0000, 0x00FF00}, {1}});
+  const std::string otherColour = makeGif({1, 1, {0x0000FF, 0x00FF00}, {0}});  // same size as oneWide
+  const std::string wide = makeGif({64, 1, {0xFF0000, 0x00FF00}, std::vector<uint8_t>(64, 1)});
+  const std::string wideOther = makeGif({64, 1, {0x0000FF, 0x00FF00}, std::vector<uint8_t>(64, 0)});
+  ASSERT_EQ(oneWide.size(), otherColour.size());
+  ASSERT_EQ(wide.size(), wideOther.size());
+  ASSERT_NE(wide.size(), oneWide.size());
+  const fs::path file = project("Vestrano/Pic.gif");
+  const Text path = text(file);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    int32_t width;
+    uint32_t firstPixel;
+  };
+  const auto sameTime = [&](const std::function<void()>& write) {
+    const auto before = fs::last_write_time(file);
+    write();
+    fs::last_write_time(file, before);
+  };
+  const Change changes[] = {
+      {"same bytes, only newer",
+       [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1)); }, 1,
+       0xFF00FF00u},
+      {"other bytes of the same size, newer",
+       [&] {
+         writeFile(file, otherColour);
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+       },
+       1, 0xFF0000FFu},
+      {"larger, same time", [&] { sameTime([&] { writeFile(file, wide); }); }, 64, 0xFF00FF00u},
+      {"replaced by another file of the same size and time",
+       [&] {
+         const fs::path other = project("Vestrano/Other.gif");
+         writeFile(other, wideOther);
+         fs::last_write_time(other, fs::last_write_time(file));
+         fs::rename(other, file);
+       },
+       64, 0xFF0000FFu},
+  };
+  writeFile(file, oneWide);
+  auto first = std::dynamic_pointer_cast<sim::SimPicture>(host_.loadPicture(path));
+  ASSERT_TRUE(first);
+  const size_t mark = host_.journal().size();
+  EXPECT_EQ(host_.loadPicture(path), first) << "unchanged: the same decoded picture";
+  EXPECT_EQ(journalSince(mark), std::vector<std::string>{"load Vestrano\\Pic.gif"});
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    const auto again = std::dynamic_pointer_cast<sim::SimPicture>(host_.loadPicture(path));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->widthPixels(), c.width);
+    EXPECT_EQ(again->pixels().front(), c.firstPixel);
+    first = again;
+  }
+  // A file that goes away fails again, and its picture is not handed out any more.
+  fs::remove(file);
+  EXPECT_EQ(failureOf([&] { host_.loadPicture(path); }), err::kFileNotFound);
+  EXPECT_FALSE(host_.peekPicture(path));
 }
 
 TEST_F(SimHostTest, MessageBoxesAreRecordedAndHandedToTheOperator) {

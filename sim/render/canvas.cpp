@@ -1,10 +1,15 @@
 #include "sim/render/canvas.h"
 
-#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "sim/render/font.h"
 #include "sim/runtime/sim_picture.h"
@@ -36,10 +41,6 @@ uint32_t over(uint32_t dst, uint32_t src) {
   return out;
 }
 
-std::string pngError(const std::filesystem::path& path, const char* what, const png_image& image) {
-  return std::string(what) + " " + path.string() + ": " +
-         (image.message[0] ? image.message : "unknown error");
-}
 
 }  // namespace
 
@@ -63,15 +64,22 @@ size_t Canvas::index(int32_t x, int32_t y) const {
   return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
 }
 
-void Canvas::blend(int32_t x, int32_t y, uint32_t argb) {
-  uint32_t& p = pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
-  p = over(p, argb);
+uint32_t* Canvas::row(int32_t y) noexcept {
+  return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
 }
 
 void Canvas::fillRect(const Rect& rect, uint32_t argb) {
   const Rect r = rect.intersect(bounds());
-  for (int32_t y = r.top; y < r.bottom(); ++y)
-    for (int32_t x = r.left; x < r.right(); ++x) blend(x, y, argb);
+  const uint32_t alpha = channel(argb, 24);
+  if (r.empty() || alpha == 0) return;
+  for (int32_t y = r.top; y < r.bottom(); ++y) {
+    uint32_t* p = row(y) + r.left;
+    if (alpha == 255) {
+      std::fill_n(p, r.width, argb);
+    } else {
+      for (int32_t x = 0; x < r.width; ++x) p[x] = over(p[x], argb);
+    }
+  }
 }
 
 void Canvas::strokeRect(const Rect& rect, uint32_t argb, int32_t thickness) {
@@ -91,94 +99,249 @@ void Canvas::blit(std::span<const uint32_t> pixels, int32_t width, int32_t heigh
   if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
     throw std::invalid_argument("picture of " + std::to_string(width) + " x " + std::to_string(height) +
                                 " with only " + std::to_string(pixels.size()) + " pixels");
-  Rect r = Rect{x, y, width, height}.intersect(bounds());
-  if (clip) r = r.intersect(*clip);
+  blitRows(pixels, width, x, y, Rect{x, y, width, height}.intersect(clip.value_or(bounds())), false);
+}
+
+void Canvas::blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r,
+                      bool opaque) {
+  r = r.intersect(bounds());
+  if (r.empty()) return;
   for (int32_t py = r.top; py < r.bottom(); ++py) {
-    const size_t row = static_cast<size_t>(py - y) * static_cast<size_t>(width);
-    for (int32_t px = r.left; px < r.right(); ++px) blend(px, py, pixels[row + static_cast<size_t>(px - x)]);
+    const uint32_t* src = pixels.data() + static_cast<size_t>(py - y) * static_cast<size_t>(width) +
+                          static_cast<size_t>(r.left - x);
+    uint32_t* dst = row(py) + r.left;
+    if (opaque) {
+      std::copy(src, src + r.width, dst);
+      continue;
+    }
+    // Runs of opaque pixels are copied as they are, transparent ones skipped, the rest blended.
+    for (int32_t i = 0; i < r.width;) {
+      const uint32_t alpha = src[i] >> 24;
+      int32_t end = i + 1;
+      if (alpha == 255) {
+        while (end < r.width && src[end] >> 24 == 255) ++end;
+        std::copy(src + i, src + end, dst + i);
+      } else if (alpha == 0) {
+        while (end < r.width && src[end] >> 24 == 0) ++end;
+      } else {
+        dst[i] = over(dst[i], src[i]);
+      }
+      i = end;
+    }
   }
 }
 
 void Canvas::blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip) {
-  blit(picture.pixels(), picture.widthPixels(), picture.heightPixels(), x, y, clip);
+  const int32_t width = picture.widthPixels(), height = picture.heightPixels();
+  if (width <= 0 || height <= 0) return;
+  if (picture.pixels().size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+    throw std::invalid_argument("picture " + picture.name() + " with too few pixels");
+  blitRows(picture.pixels(), width, x, y, Rect{x, y, width, height}.intersect(clip.value_or(bounds())),
+           picture.opaque());
 }
 
 void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,
-                      Align align) {
-  const Rect area = box.intersect(bounds());
-  if (area.empty() || utf8.empty()) return;
+                      Align align, std::optional<Rect> clip) {
+  Rect area = box.intersect(bounds());
+  if (clip) area = area.intersect(*clip);
+  const uint32_t alpha = channel(argb, 24);
+  if (area.empty() || utf8.empty() || alpha == 0) return;
   const std::u32string text = decodeUtf8(utf8);
   const Font::Metrics m = font.metrics(points);
+  // Placed relative to the box, so that clipping never moves the text.
   const int32_t lineWidth = font.textWidth(text, points);
-  int32_t x = box.left;
-  if (align == Align::Centre) x += (box.width - lineWidth) / 2;
-  if (align == Align::Right) x += box.width - lineWidth;
+  int32_t x = 0;
+  if (align == Align::Centre) x = (box.width - lineWidth) / 2;
+  if (align == Align::Right) x = box.width - lineWidth;
   const int32_t baseline = box.top + (box.height - (m.ascender + m.descender)) / 2 + m.ascender;
 
-  const uint32_t alpha = channel(argb, 24);
+  // Where glyphs overlap, their coverage is combined first and the line is laid over the canvas
+  // once, as one layer of the text's colour: the mask holds the layer's alpha over area.
+  std::vector<uint8_t>& mask = font.mask();
+  const auto stride = static_cast<size_t>(area.width);
+  if (mask.size() < stride * static_cast<size_t>(area.height))
+    mask.resize(stride * static_cast<size_t>(area.height));
+  Rect inked{area.right(), area.bottom(), 0, 0};
+  int32_t inkRight = area.left, inkBottom = area.top;
   int32_t pen = x * 64;
   uint32_t previous = 0;
   for (char32_t c : text) {
     const Glyph& g = font.glyph(c, points);
     pen += font.kerning(previous, g.index, points);
     previous = g.index;
-    const int32_t gx = (pen + 32) / 64 + g.left;
+    const int32_t gx = box.left + (pen + 32) / 64 + g.left;
     const int32_t gy = baseline - g.top;
+    pen += g.advance;
     const Rect glyphArea = Rect{gx, gy, g.width, g.rows}.intersect(area);
+    if (glyphArea.empty()) continue;
+    inked.left = std::min(inked.left, glyphArea.left);
+    inked.top = std::min(inked.top, glyphArea.top);
+    inkRight = std::max(inkRight, glyphArea.right());
+    inkBottom = std::max(inkBottom, glyphArea.bottom());
     for (int32_t py = glyphArea.top; py < glyphArea.bottom(); ++py) {
-      for (int32_t px = glyphArea.left; px < glyphArea.right(); ++px) {
-        const uint32_t cover = g.coverage[static_cast<size_t>((py - gy) * g.width + (px - gx))];
-        if (cover != 0) blend(px, py, withAlpha(argb, (cover * alpha + 127) / 255));
+      const uint8_t* cover =
+          g.coverage.data() + static_cast<size_t>((py - gy) * g.width + (glyphArea.left - gx));
+      uint8_t* layer = mask.data() + static_cast<size_t>(py - area.top) * stride +
+                       static_cast<size_t>(glyphArea.left - area.left);
+      for (int32_t i = 0; i < glyphArea.width; ++i) {
+        const uint32_t a = (cover[i] * alpha + 127) / 255;
+        if (a == 0) continue;
+        // Source-over of two layers of one colour: only the alpha changes.
+        layer[i] = static_cast<uint8_t>(a == 255 ? 255 : (a * 255 + layer[i] * (255 - a) + 127) / 255);
       }
     }
-    pen += g.advance;
   }
+  for (int32_t py = inked.top; py < inkBottom; ++py) {
+    uint8_t* layer = mask.data() + static_cast<size_t>(py - area.top) * stride +
+                     static_cast<size_t>(inked.left - area.left);
+    uint32_t* dst = row(py) + inked.left;
+    for (int32_t i = 0; i < inkRight - inked.left; ++i) {
+      if (layer[i] == 0) continue;
+      dst[i] = over(dst[i], withAlpha(argb, layer[i]));
+      layer[i] = 0;  // the mask is left clear for the next line
+    }
+  }
+}
+
+namespace {
+
+void putU32(std::string& out, uint32_t v) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>(v >> shift & 0xFFu));
+}
+
+void chunk(std::string& out, const char* type, std::string_view data) {
+  putU32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
+  putU32(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows [first, last) as PNG scanlines: the filter byte, then RGB(A) minus what the filter predicts.
+void filterRows(const uint32_t* pixels, int32_t width, int32_t first, int32_t last, bool opaque,
+                PngFilter filter, uint8_t* out) {
+  const size_t channels = opaque ? 3 : 4;
+  const size_t stride = static_cast<size_t>(width) * channels;
+  std::vector<uint8_t> row(stride), previous(stride, 0);
+  auto unpack = [&](int32_t y, std::vector<uint8_t>& to) {
+    const uint32_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+    uint8_t* d = to.data();
+    for (int32_t x = 0; x < width; ++x, d += channels) {
+      d[0] = static_cast<uint8_t>(src[x] >> 16);
+      d[1] = static_cast<uint8_t>(src[x] >> 8);
+      d[2] = static_cast<uint8_t>(src[x]);
+      if (!opaque) d[3] = static_cast<uint8_t>(src[x] >> 24);
+    }
+  };
+  if (first > 0 && filter == PngFilter::Up) unpack(first - 1, previous);
+  for (int32_t y = first; y < last; ++y, out += stride + 1) {
+    unpack(y, row);
+    out[0] = static_cast<uint8_t>(filter);
+    switch (filter) {
+      case PngFilter::None:
+        std::copy(row.begin(), row.end(), out + 1);
+        break;
+      case PngFilter::Sub:
+        std::copy_n(row.begin(), channels, out + 1);
+        for (size_t i = channels; i < stride; ++i)
+          out[1 + i] = static_cast<uint8_t>(row[i] - row[i - channels]);
+        break;
+      case PngFilter::Up:
+        for (size_t i = 0; i < stride; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - previous[i]);
+        break;
+    }
+    std::swap(row, previous);
+  }
+}
+
+// One strip of scanlines as raw deflate data that the next strip can follow: each strip is
+// compressed on its own, so strips can be compressed at the same time.
+struct Strip {
+  int32_t first = 0;
+  int32_t last = 0;
+  std::vector<uint8_t> raw;
+  std::string deflated;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+void compressStrip(Strip& strip, const PngOptions& options, bool final) {
+  z_stream z{};
+  if (deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, options.strategy) != Z_OK) return;
+  strip.deflated.resize(deflateBound(&z, static_cast<uLong>(strip.raw.size())) + 16);
+  z.next_in = strip.raw.data();
+  z.avail_in = static_cast<uInt>(strip.raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(strip.deflated.data());
+  z.avail_out = static_cast<uInt>(strip.deflated.size());
+  const int result = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+  strip.ok = final ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+  strip.deflated.resize(z.total_out);
+  deflateEnd(&z);
+  strip.adler = adler32(1, strip.raw.data(), static_cast<uInt>(strip.raw.size()));
+}
+
+}  // namespace
+
+std::string Canvas::encodePng(const PngOptions& options) const {
+  const bool opaque =
+      std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p >> 24 == 0xFFu; });
+  const size_t stride = static_cast<size_t>(width_) * (opaque ? 3 : 4) + 1;
+  // Strips of about 128 rows of a screen, compressed side by side.
+  const int32_t strips = std::clamp<int32_t>(height_ / 128, 1, 8);
+  std::vector<Strip> parts(static_cast<size_t>(strips));
+  for (int32_t i = 0; i < strips; ++i) {
+    Strip& part = parts[static_cast<size_t>(i)];
+    part.first = height_ * i / strips;
+    part.last = height_ * (i + 1) / strips;
+  }
+  auto work = [&](size_t i) {
+    Strip& part = parts[i];
+    part.raw.resize(static_cast<size_t>(part.last - part.first) * stride);
+    filterRows(pixels_.data(), width_, part.first, part.last, opaque, options.filter, part.raw.data());
+    compressStrip(part, options, i + 1 == parts.size());
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (size_t i = 1; i < parts.size(); ++i) {
+      try {
+        helpers.emplace_back(work, i);
+      } catch (const std::system_error&) {
+        work(i);  // no thread to be had: this one does it
+      }
+    }
+    work(0);
+  }
+  std::string idat = {0x78, 0x01};  // zlib header: deflate, 32 KB window, fastest
+  uLong adler = 1;
+  for (const Strip& part : parts) {
+    if (!part.ok) throw std::runtime_error("cannot compress the PNG");
+    idat += part.deflated;
+    adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.raw.size()));
+  }
+  putU32(idat, static_cast<uint32_t>(adler));
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  putU32(header, static_cast<uint32_t>(width_));
+  putU32(header, static_cast<uint32_t>(height_));
+  header += {8, static_cast<char>(opaque ? 2 : 6), 0, 0, 0};  // 8 bits, RGB or RGBA, no interlace
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", idat);
+  chunk(png, "IEND", {});
+  return png;
 }
 
 void Canvas::savePng(const std::filesystem::path& path) const {
-  std::vector<png_byte> rgba(pixels_.size() * 4);
-  for (size_t i = 0; i < pixels_.size(); ++i) {
-    const uint32_t p = pixels_[i];
-    rgba[i * 4 + 0] = static_cast<png_byte>(channel(p, 16));
-    rgba[i * 4 + 1] = static_cast<png_byte>(channel(p, 8));
-    rgba[i * 4 + 2] = static_cast<png_byte>(channel(p, 0));
-    rgba[i * 4 + 3] = static_cast<png_byte>(channel(p, 24));
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width_);
-  image.height = static_cast<png_uint_32>(height_);
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-    const std::string message = pngError(path, "cannot write PNG", image);
-    png_image_free(&image);
-    throw std::runtime_error(message);
-  }
-}
-
-Canvas Canvas::loadPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
-    throw std::runtime_error(pngError(path, "cannot read PNG", image));
-  image.format = PNG_FORMAT_RGBA;
-  if (image.width > kMaxSide || image.height > kMaxSide) {
-    png_image_free(&image);
-    throw std::runtime_error("cannot read PNG " + path.string() + ": too large");
-  }
-  std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    const std::string message = pngError(path, "cannot read PNG", image);
-    png_image_free(&image);
-    throw std::runtime_error(message);
-  }
-  Canvas canvas(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height), 0);
-  for (size_t i = 0; i < canvas.pixels_.size(); ++i) {
-    canvas.pixels_[i] = static_cast<uint32_t>(rgba[i * 4 + 3]) << 24 |
-                        static_cast<uint32_t>(rgba[i * 4]) << 16 |
-                        static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
-  }
-  return canvas;
+  const std::string png = encodePng();
+  std::ofstream out(path, std::ios::binary);
+  if (out) out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write PNG " + path.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace vestrano::sim

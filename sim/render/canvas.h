@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct Rect {
 
 enum class Align { Left, Centre, Right };
 
+// How a PNG is written: a PNG row filter used for every row, and zlib's level and strategy.
+enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2 };
+struct PngOptions {
+  PngFilter filter = PngFilter::Up;
+  int level = 1;
+  int strategy = 0;  // zlib's default; 3 is run lengths only
+};
+
 class Canvas {
  public:
   // Throws std::invalid_argument for a negative or absurd size.
@@ -54,18 +63,22 @@ class Canvas {
   void blit(std::span<const uint32_t> pixels, int32_t width, int32_t height, int32_t x, int32_t y,
             std::optional<Rect> clip = std::nullopt);
   void blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip = std::nullopt);
-  // One line of UTF-8 text centred vertically in box, aligned horizontally, clipped to box.
-  // Points are design points at 96 dpi.
+  // One line of UTF-8 text centred vertically in box, aligned horizontally, clipped to box and to
+  // clip when given. Points are design points at 96 dpi.
   void drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,
-                Align align = Align::Left);
+                Align align = Align::Left, std::optional<Rect> clip = std::nullopt);
 
+  // A PNG of the canvas: RGB when every pixel is opaque, else RGBA. Throws std::runtime_error.
+  std::string encodePng(const PngOptions& options = {}) const;
   // Both throw std::runtime_error naming the file and what went wrong.
   void savePng(const std::filesystem::path& path) const;
   static Canvas loadPng(const std::filesystem::path& path);
 
  private:
   size_t index(int32_t x, int32_t y) const;
-  void blend(int32_t x, int32_t y, uint32_t argb);
+  uint32_t* row(int32_t y) noexcept;
+  // The part r of a picture at (x, y); an opaque one is copied row by row without looking.
+  void blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r, bool opaque);
 
   int32_t width_;
   int32_t height_;

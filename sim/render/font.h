@@ -48,6 +48,8 @@ class Font {
   int32_t kerning(uint32_t leftIndex, uint32_t rightIndex, float points);
   // Advance of the whole line in whole pixels, kerning included.
   int32_t textWidth(std::u32string_view text, float points);
+  // Scratch coverage the canvas composes a line in; all zero between uses.
+  std::vector<uint8_t>& mask() noexcept { return mask_; }
 
  private:
   struct Face;
@@ -56,6 +58,7 @@ class Font {
   std::unique_ptr<Face> face_;
   int32_t size_ = -1;  // the face's current size, 1/64 point
   std::map<std::pair<int32_t, char32_t>, Glyph> cache_;
+  std::vector<uint8_t> mask_;
 };
 
 }  // namespace vestrano::sim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,9 +115,17 @@ bool isRoot(const SimControl& c) { return c.parent() == nullptr; }
 class Renderer {
  public:
   Renderer(const SimRuntime& runtime, Canvas& canvas, const RenderOptions& options)
-      : runtime_(runtime), canvas_(canvas), options_(options), geometry_(geometryOf(runtime)) {}
+      : runtime_(runtime),
+        canvas_(canvas),
+        options_(options),
+        geometry_(geometryOf(runtime)),
+        ownFont_(options.font ? nullptr : std::make_unique<Font>()),
+        font_(options.font ? *options.font : *ownFont_) {}
 
-  void page(const SimForm& form) { drawForm(form, 0, 0, canvas_.bounds()); }
+  // backdropDrawn: the canvas already holds the page's colour everywhere.
+  void page(const SimForm& form, bool backdropDrawn) {
+    drawForm(form, 0, 0, canvas_.bounds(), backdropDrawn);
+  }
 
   void messageBox(const Text& text) {
     const int32_t w = canvas_.width(), h = canvas_.height();
@@ -139,13 +148,19 @@ class Renderer {
   }
 
  private:
-  void drawForm(const SimForm& form, int32_t left, int32_t top, const Rect& clip) {
+  void drawForm(const SimForm& form, int32_t left, int32_t top, const Rect& clip,
+                bool backdropDrawn = false) {
     const SimSurface& surface = form.surfaceState();
     const Rect area = geometry_.of(surface, left, top);
     const Rect inside = area.intersect(clip);
     if (inside.empty()) return;
-    canvas_.fillRect(inside, fromBgr(surface.backColor()));
-    if (const SimPicture* p = surface.simPicture()) canvas_.blit(*p, area.left, area.top, inside);
+    const SimPicture* p = surface.simPicture();
+    // An opaque picture over all of it hides the colour.
+    const bool hidden =
+        p && p->opaque() &&
+        Rect{area.left, area.top, p->widthPixels(), p->heightPixels()}.intersect(inside) == inside;
+    if (!backdropDrawn && !hidden) canvas_.fillRect(inside, fromBgr(surface.backColor()));
+    if (p) canvas_.blit(*p, area.left, area.top, inside);
     for (const auto& c : form.controls())
       if (isRoot(*c)) control(*c, area.left, area.top, inside);
   }
@@ -333,15 +348,9 @@ class Renderer {
     canvas_.fillRect(Rect{r.right() - 1, r.top, 1, r.height}.intersect(clip), colour);
   }
 
-  // One line aligned in box and clipped to clip: drawn on a scratch canvas of the box's size, so
-  // that clipping never moves the text.
   void drawLine(const std::string& utf8, const Rect& box, const Rect& clip, float points, uint32_t colour,
                 Align align) {
-    const Rect visible = box.intersect(clip).intersect(canvas_.bounds());
-    if (utf8.empty() || visible.empty()) return;
-    Canvas scratch(box.width, box.height, 0);
-    scratch.drawText(utf8, scratch.bounds(), font_, points, colour, align);
-    canvas_.blit(scratch.pixels(), box.width, box.height, box.left, box.top, visible);
+    canvas_.drawText(utf8, box, font_, points, colour, align, clip);
   }
 
   std::vector<std::string> wrap(const std::string& utf8, int32_t width, float points) {
@@ -374,17 +383,24 @@ class Renderer {
   Canvas& canvas_;
   const RenderOptions& options_;
   Geometry geometry_;
-  Font font_;
+  std::unique_ptr<Font> ownFont_;
+  Font& font_;
 };
 
 }  // namespace
 
 Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options) {
-  const SimScreen screen = runtime.screen();
-  Canvas canvas(screen.width, screen.height, kBlack);
+  const SimScreen shown = runtime.screen();
+  // The screen starts in the first page's colour when that page covers it, else black.
+  const std::vector<PageId> ids = runtime.pages();
+  const SimPage* first = ids.empty() ? nullptr : runtime.page(ids.front());
+  const Rect screen{0, 0, shown.width, shown.height};
+  const bool covered =
+      first && geometryOf(runtime).of(first->form->surfaceState(), 0, 0).intersect(screen) == screen;
+  Canvas canvas(shown.width, shown.height, covered ? fromBgr(first->form->surfaceState().backColor()) : kBlack);
   Renderer renderer(runtime, canvas, options);
-  for (const PageId id : runtime.pages())
-    if (const SimPage* p = runtime.page(id)) renderer.page(*p->form);
+  for (const PageId id : ids)
+    if (const SimPage* p = runtime.page(id)) renderer.page(*p->form, covered && p == first);
   if (options.messageBox) renderer.messageBox(*options.messageBox);
   return canvas;
 }

@@ -14,6 +14,8 @@ class SimRuntime;
 struct RenderOptions {
   const TextTable* texts = nullptr;  // resolves "@" keys; without a table a key shows as itself
   const Text* messageBox = nullptr;  // drawn as a modal box with an OK button over everything
+  // Kept by a caller that draws many frames, so its glyphs are rendered once; else one per frame.
+  Font* font = nullptr;
 };
 
 // Every live page at (0, 0) at its size in pixels, in creation order, each control clipped to

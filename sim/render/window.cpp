@@ -7,10 +7,12 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/render/font.h"
 #include "sim/render/render.h"
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_host.h"
@@ -233,6 +235,8 @@ class Window {
     RenderOptions render;
     render.texts = options_.texts;
     render.messageBox = messageBox;
+    if (!font_) font_ = std::make_unique<Font>();
+    render.font = font_.get();
     const Canvas canvas = renderScreen(runtime_, render);
     const Visual& v = *visual_;
     const auto& pixels = canvas.pixels();
@@ -263,6 +267,7 @@ class Window {
   Atom deleteWindow_ = 0;
   XImage* image_ = nullptr;
   std::vector<uint32_t> frame_;
+  std::unique_ptr<Font> font_;  // kept, with its glyphs, from frame to frame
   Clock::time_point start_;
   int64_t ticked_ = 0;  // real milliseconds the runtime's clock has been moved by
   bool quit_ = false;

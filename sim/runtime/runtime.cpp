@@ -56,6 +56,8 @@ PageId SimRuntime::createPage(PageSettings settings, std::string name) noexcept 
     // In the order of a COM host: created, its settings applied, then sited and initialised.
     page->control = std::make_unique<Vestrano>(library_, *page->form);
     page->control->applySettings(settings);
+    for (const auto& c : page->form->controls())
+      if (auto* t = dynamic_cast<TimerControl*>(c.get())) page->timers.push_back(t);
     SimPage& created = *pages_.emplace_back(std::move(page));
     ++nextId_;
     event(created, "UserControl_Initialize");
@@ -123,9 +125,7 @@ void SimRuntime::advance(int64_t milliseconds) noexcept {
     TimerControl* timer = nullptr;
     int64_t when = until + 1;
     for (const auto& p : pages_) {
-      for (const auto& c : p->form->controls()) {
-        auto* t = dynamic_cast<TimerControl*>(c.get());
-        if (!t) continue;
+      for (TimerControl* t : p->timers) {
         if (const auto due = t->due(); due && *due < when) {
           when = *due;
           next = p.get();

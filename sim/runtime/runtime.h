@@ -33,6 +33,7 @@ struct SimPage {
   std::string name;
   std::unique_ptr<SimForm> form;
   std::unique_ptr<Vestrano> control;  // after form: it goes first
+  std::vector<TimerControl*> timers;  // the form's timers, found once
 };
 
 class SimRuntime {

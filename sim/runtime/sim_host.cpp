@@ -1,6 +1,11 @@
 #include "sim/runtime/sim_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,6 +23,7 @@ namespace {
 // Far above any picture of the panels; refuses what would only cost memory.
 constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
 constexpr std::uintmax_t kMaxIniBytes = 16u << 20;
+constexpr size_t kMaxPicturesKept = 256;
 
 constexpr TextView kPathResolverSource = u"PathResolver";
 constexpr TextView kRuntimeSource = u"SimHost";
@@ -118,6 +124,33 @@ class CheckedTextFile : public TextFile {
   Text path_;
   std::unique_ptr<TextFile> file_;
 };
+
+// The same for a picture, with the figures of the file that was read taken from the open file
+// itself, so that a file replaced meanwhile is never kept under the other's figures.
+std::string readPictureFile(const fs::path& local, struct stat& read) {
+  const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw Failure::of(err::kFileNotFound);
+    if (errno == EACCES || errno == EPERM) throw Failure::of(err::kPermissionDenied);
+    throw Failure::of(err::kPathAccess);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &read) != 0 || !S_ISREG(read.st_mode)) throw Failure::of(err::kPathAccess);
+  if (read.st_size < 0 || static_cast<std::uintmax_t>(read.st_size) > kMaxPictureBytes)
+    throw Failure::of(err::kInvalidPicture);
+  std::string bytes(static_cast<size_t>(read.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw Failure::of(err::kPathAccess);
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
 
 class SimVariableAccess : public VariableAccess {
  public:
@@ -316,12 +349,34 @@ void SimHost::messageBox(const Text& text) {
   if (operatorHook) operatorHook(text);
 }
 
+std::shared_ptr<SimPicture> SimHost::picture(const fs::path& local) const {
+  const std::string key = local.string();
+  struct stat now {};
+  const auto same = [&](const KeptPicture& k) {
+    return k.device == now.st_dev && k.inode == now.st_ino && k.size == now.st_size &&
+           k.modified == int64_t{now.st_mtim.tv_sec} * 1000000000 + now.st_mtim.tv_nsec;
+  };
+  if (const auto it = pictures_.find(key); it != pictures_.end()) {
+    if (::stat(key.c_str(), &now) == 0 && same(it->second)) return it->second.picture;
+    pictures_.erase(it);
+  }
+  // The identity is taken from the file that was read, not from a second look at its name.
+  const std::string bytes = readPictureFile(local, now);
+  auto decoded = decodePicture(bytes, projectName(local));
+  // A project has a few dozen pictures; anything beyond that is not worth keeping.
+  if (pictures_.size() >= kMaxPicturesKept) pictures_.clear();
+  pictures_[key] = {static_cast<uint64_t>(now.st_dev), static_cast<uint64_t>(now.st_ino),
+                    static_cast<int64_t>(now.st_size),
+                    int64_t{now.st_mtim.tv_sec} * 1000000000 + now.st_mtim.tv_nsec, decoded};
+  return decoded;
+}
+
 std::shared_ptr<Picture> SimHost::loadPicture(const Text& path) {
   const fs::path local = localPath(path);
   const std::string name = projectName(local);
   try {
     faults_.check(FaultKind::Load, fromUtf8(name), kRuntimeSource);
-    auto picture = decodePicture(readWholeFile(local, kMaxPictureBytes, err::kInvalidPicture), name);
+    auto picture = this->picture(local);
     journal_.add(Operation::Load).object(name);
     return picture;
   } catch (const Failure& failure) {
@@ -332,8 +387,7 @@ std::shared_ptr<Picture> SimHost::loadPicture(const Text& path) {
 
 std::shared_ptr<SimPicture> SimHost::peekPicture(const Text& name) const {
   try {
-    const fs::path local = localPath(name);
-    return decodePicture(readWholeFile(local, kMaxPictureBytes, err::kInvalidPicture), projectName(local));
+    return picture(localPath(name));
   } catch (...) {
     return nullptr;
   }

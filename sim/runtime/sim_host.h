@@ -72,6 +72,11 @@ class SimHost : public Host {
   void keepWholeRecord();
   // The bound of the records other than the journal; 0 once everything is kept.
   size_t recordBound() const noexcept { return recordBound_; }
+  // Forgets the reports and message boxes recorded so far, for runs that check them as they go.
+  void forgetRecords() noexcept {
+    reports_.clear();
+    messageBoxes_.clear();
+  }
   int closeMeCount() const noexcept { return closeMes_; }
   int serversCreated() const noexcept { return serversCreated_; }
   // Servers created and not yet released by the library.
@@ -100,10 +105,23 @@ class SimHost : public Host {
   // Loads a picture by project-relative name or path without journal, for the renderer
   // (the footer's key pictures); nothing when it cannot.
   std::shared_ptr<SimPicture> peekPicture(const Text& name) const;
+  // Pictures decoded so far and still kept, for tests.
+  size_t picturesKept() const noexcept { return pictures_.size(); }
 
  private:
   class ErrorServer;
   friend class ErrorServer;
+
+  // The picture in a file, decoded once and kept while the file stays the same one (device and
+  // inode), of the same size and modification time. Throws Failure as loading does.
+  std::shared_ptr<SimPicture> picture(const std::filesystem::path& local) const;
+  struct KeptPicture {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    std::shared_ptr<SimPicture> picture;
+  };
 
   SimSettings settings_;
   Journal journal_;
@@ -116,6 +134,7 @@ class SimHost : public Host {
   std::vector<std::weak_ptr<Object>> servers_;
   int closeMes_ = 0;
   int serversCreated_ = 0;
+  mutable std::map<std::string, KeptPicture> pictures_;  // by local path
 };
 
 }  // namespace vestrano::sim

@@ -1,5 +1,6 @@
 #pragma once
 // A decoded picture of the simulated runtime: its pixels and where it came from.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +13,11 @@ namespace vestrano::sim {
 class SimPicture : public Picture {
  public:
   SimPicture(std::string name, int32_t width, int32_t height, std::vector<uint32_t> rgba)
-      : name_(std::move(name)), width_(width), height_(height), rgba_(std::move(rgba)) {}
+      : name_(std::move(name)),
+        width_(width),
+        height_(height),
+        rgba_(std::move(rgba)),
+        opaque_(std::all_of(rgba_.begin(), rgba_.end(), [](uint32_t p) { return p >> 24 == 0xFFu; })) {}
 
   int32_t widthPixels() const override { return width_; }
   int32_t heightPixels() const override { return height_; }
@@ -20,12 +25,15 @@ class SimPicture : public Picture {
   const std::string& name() const noexcept { return name_; }
   // Row-major, top row first, one 0xAARRGGBB value per pixel; transparent GIF pixels have alpha 0.
   const std::vector<uint32_t>& pixels() const noexcept { return rgba_; }
+  // No pixel lets anything under it show through.
+  bool opaque() const noexcept { return opaque_; }
 
  private:
   std::string name_;
   int32_t width_;
   int32_t height_;
   std::vector<uint32_t> rgba_;
+  bool opaque_;
 };
 
 // Decodes a GIF or Windows BMP file held in memory. Checks the dimensions the header claims

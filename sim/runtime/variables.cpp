@@ -10,14 +10,23 @@ constexpr TextView kSource = u"VariableAccess";
 
 }  // namespace
 
+std::map<Text, Variant>::iterator VariableStore::find(const Text& name) {
+  const auto it = index_.find(TextView(name));
+  return it == index_.end() ? values_.end() : it->second;
+}
+
 void VariableStore::set(const Text& name, Variant value) {
   failures_.erase(name);
-  values_.insert_or_assign(name, value.deref());
+  const auto it = values_.insert_or_assign(name, value.deref()).first;
+  index_.insert_or_assign(TextView(it->first), it);
 }
 
 void VariableStore::remove(const Text& name) {
   failures_.erase(name);
-  values_.erase(name);
+  if (const auto it = find(name); it != values_.end()) {
+    index_.erase(TextView(it->first));
+    values_.erase(it);
+  }
 }
 
 void VariableStore::fail(const Text& name, int32_t number, Text description) {
@@ -29,9 +38,10 @@ Variant VariableStore::read(const Text& name) {
     journal_.add(Operation::Read).object(name).failed(f.number());
     throw f;
   };
-  if (const auto f = failures_.find(name); f != failures_.end()) failed(f->second);
+  if (const auto f = failures_.empty() ? failures_.end() : failures_.find(name); f != failures_.end())
+    failed(f->second);
   if (auto injected = faults_.strike(FaultKind::Read, name, kSource)) failed(*injected);
-  const auto it = values_.find(name);
+  const auto it = find(name);
   if (it == values_.end())
     failed(Failure(kVariableNotFound, u"Variable '" + name + u"' not found", Text(kSource)));
   journal_.add(Operation::Read).object(name).value(it->second);
@@ -47,7 +57,8 @@ int16_t VariableStore::write(const Text& name, const Variant& value) {
   journal_.add(Operation::Write).object(name).value(value).byReference();
   Variant stored = value.deref();
   writes_.push({name, stored});
-  values_.insert_or_assign(name, std::move(stored));
+  const auto it = values_.insert_or_assign(name, std::move(stored)).first;
+  index_.insert_or_assign(TextView(it->first), it);
   return 0;
 }
 

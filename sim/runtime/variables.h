@@ -2,7 +2,9 @@
 // The simulated runtime's process variables, with failure injection.
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/variant.h"
@@ -17,6 +19,8 @@ class VariableStore {
   static constexpr size_t kWritesKept = 256;
 
   VariableStore(Journal& journal, Faults& faults) : journal_(journal), faults_(faults) {}
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
 
   void set(const Text& name, Variant value);
   void remove(const Text& name);
@@ -38,7 +42,12 @@ class VariableStore {
  private:
   Journal& journal_;
   Faults& faults_;
+  std::map<Text, Variant>::iterator find(const Text& name);
+
   std::map<Text, Variant> values_;
+  // The same entries by hash: the names share long prefixes, which ordered lookups compare again
+  // and again. The views point at the map's own keys.
+  std::unordered_map<TextView, std::map<Text, Variant>::iterator> index_;
   std::map<Text, Failure> failures_;
   Ring<std::pair<Text, Variant>> writes_{kWritesKept};
 };

@@ -1,0 +1,34 @@
+#pragma once
+// The benchmark binary replaces the global allocation functions with counting ones, so that a
+// benchmark can report how many allocations one iteration makes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace vestrano::bench {
+
+struct Allocations {
+  uint64_t count = 0;
+  uint64_t bytes = 0;
+};
+
+// Allocations made through operator new since the process started.
+Allocations allocations() noexcept;
+
+// Counts what the iterations between construction and report() allocate, as counters per iteration.
+class AllocationCounter {
+ public:
+  AllocationCounter() : start_(allocations()) {}
+  void report(benchmark::State& state) const {
+    const Allocations end = allocations();
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(end.count - start_.count), benchmark::Counter::kAvgIterations);
+    state.counters["alloc_bytes"] =
+        benchmark::Counter(static_cast<double>(end.bytes - start_.bytes), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  Allocations start_;
+};
+
+}  // namespace vestrano::bench

@@ -1,0 +1,57 @@
+// A frame of the sample project at 1280 x 1024 and its PNG.
+#include <benchmark/benchmark.h>
+
+#include "allocations.h"
+#include "running.h"
+#include "sim/render/font.h"
+#include "sim/render/render.h"
+
+namespace vestrano::bench {
+namespace {
+
+void Frame1280(benchmark::State& state) {
+  Running r;
+  r.tick();
+  sim::Font font;
+  sim::RenderOptions options;
+  options.font = &font;
+  benchmark::DoNotOptimize(sim::renderScreen(r.runtime, options));
+  AllocationCounter counter;
+  for (auto _ : state) benchmark::DoNotOptimize(sim::renderScreen(r.runtime, options));
+  counter.report(state);
+}
+BENCHMARK(Frame1280)->Unit(benchmark::kMillisecond);
+
+void PngEncode1280(benchmark::State& state) {
+  Running r;
+  r.tick();
+  const sim::Canvas frame = sim::renderScreen(r.runtime);
+  size_t bytes = 0;
+  for (auto _ : state) bytes = frame.encodePng().size();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PngEncode1280)->Unit(benchmark::kMillisecond);
+
+// The choices for a screenshot: row filter, zlib level and strategy (0 default, 3 run lengths).
+void PngEncodeChoice(benchmark::State& state) {
+  Running r;
+  r.tick();
+  const sim::Canvas frame = sim::renderScreen(r.runtime);
+  const sim::PngOptions options{static_cast<sim::PngFilter>(state.range(0)), static_cast<int>(state.range(1)),
+                                static_cast<int>(state.range(2))};
+  size_t bytes = 0;
+  for (auto _ : state) bytes = frame.encodePng(options).size();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PngEncodeChoice)
+    ->ArgNames({"filter", "level", "strategy"})
+    ->Args({0, 1, 3})
+    ->Args({1, 1, 3})
+    ->Args({2, 1, 3})
+    ->Args({2, 1, 0})
+    ->Args({2, 3, 0})
+    ->Args({2, 6, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vestrano::bench

@@ -1,0 +1,423 @@
+// The soak: the real page and panel in the simulated runtime for many refreshes with random process
+// values of every type (in and out of range, missing, failing), failing error servers, missing and
+// malformed pictures and random key clicks. After every refresh the panel must show what it read,
+// every failed step must have been reported once, and in the end the memory held must not have
+// grown. Exits 1 at the first mismatch, naming the refresh and what differed.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <new>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "panel/ver1.h"
+#include "platform/colour.h"
+#include "platform/visiwin.h"
+#include "sim/runtime/controls.h"
+#include "sim/runtime/runtime.h"
+#include "sim/runtime/sim_host.h"
+#include "sim/runtime/sim_picture.h"
+
+// Live bytes through operator new, so that growth is seen in every build (the sanitizers' allocator
+// has no mallinfo of its own).
+namespace {
+std::atomic<int64_t> gLive{0};
+void* counted(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p) gLive.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void uncounted(void* p) noexcept {
+  if (!p) return;
+  gLive.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = counted(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  if (void* p = counted(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+
+namespace vestrano {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = Ver1::kRows;
+constexpr TextView kRowVariables[kRows] = {variable::kTemp, variable::kFan,    variable::kVolt,
+                                           variable::kBatt, variable::kSchalt, variable::kAccuCapacity};
+const std::string kOk = "Vestrano\\Vestrano_Ok_1280.gif";
+const std::string kEsc = "Vestrano\\Vestrano_Esc_1280.gif";
+// Memory the run may hold at its end beyond what it held after its warm-up: tables that reach
+// their size late (a picture decoded again after a fault, the largest report text so far).
+constexpr int64_t kSlackBytes = 256 * 1024;
+constexpr int64_t kWarmUp = 2000;
+
+// What a row's reading shows: its box colour and whether the Ok picture goes with it.
+struct Shown {
+  int32_t colour;
+  bool ok;
+};
+Shown shownFor(int16_t reading) {
+  switch (reading) {
+    case 1:
+      return {colour::kLightGrey, true};
+    case 2:
+      return {colour::kYellow, true};
+    case 3:
+    case 4:
+      return {colour::kRed, true};
+    default:
+      return {colour::kLightGrey, false};
+  }
+}
+
+struct Figures {
+  int64_t refreshes = 0;
+  int64_t valuesSet = 0;
+  int64_t variablesMissing = 0;
+  int64_t variablesFailing = 0;
+  int64_t conversionsFailing = 0;
+  int64_t serverFaultSteps = 0;
+  int64_t pictureFaults = 0;
+  int64_t picturesFailed = 0;
+  int64_t reports = 0;
+  int64_t clicks = 0;
+};
+
+class Soak {
+ public:
+  Soak(const fs::path& root, uint64_t seed)
+      : random_(seed), root_(root), host_(settings(root)), runtime_(host_) {
+    for (const std::string& name : {kOk, kEsc}) original_[name] = bytesOf(file(name));
+    for (int i = 0; i < kRows; ++i) set(i, Variant::integer(i == 5 ? int16_t{85} : int16_t{1}));
+    host_.variables().set(Text(variable::kAufloesung), Variant::integer(1280));
+    host_.variables().set(Text(variable::kArabisch), Variant::integer(0));
+    host_.variables().set(Text(variable::kPasswort), Variant::integer(3));
+    page_ = runtime_.createPage();
+    runtime_.show(page_);
+    const Ver1& panel = ver1().panel();
+    for (int i = 0; i < kRows; ++i) werte_[static_cast<size_t>(i)] = panel.WerteAlt()[static_cast<size_t>(i)];
+    for (int i = 0; i < 5; ++i) picture_[static_cast<size_t>(i)] = kOk;
+    caption_ = "85%";
+    host_.journal().clear();
+    host_.forgetRecords();
+  }
+
+  // One refresh with its random changes; the reason when what shows differs from what it should.
+  std::optional<std::string> step() {
+    Expected expected = change();
+    runtime_.advance(500);
+    ++figures_.refreshes;
+    auto problem = check(expected);
+    host_.journal().clear();
+    host_.forgetRecords();
+    return problem;
+  }
+
+  const Figures& figures() const { return figures_; }
+
+ private:
+  struct Expected {
+    int reports = 0;
+    std::array<bool, 2> pictureBroken{};  // Ok, Esc
+    int serversHeld = 0;                  // before the refresh
+  };
+
+  static sim::SimSettings settings(const fs::path& root) {
+    sim::SimSettings s;
+    s.project = root / "project";
+    s.drive = root / "drive";
+    return s;
+  }
+  fs::path file(const std::string& name) const {
+    std::string relative = name;
+    for (char& c : relative)
+      if (c == '\\') c = '/';
+    return root_ / "project" / relative;
+  }
+  static std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
+  }
+  void set(int row, Variant v) { host_.variables().set(Text(kRowVariables[row]), std::move(v)); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+  // A random value of a random type for the row; what the panel then reads, or nothing when the
+  // read or its conversion fails.
+  std::optional<int16_t> randomValue(int row) {
+    const Text name(kRowVariables[row]);
+    Variant v;
+    switch (pick(12)) {
+      case 0:
+      case 1:
+      case 2:
+        v = Variant::integer(static_cast<int16_t>(row == 5 ? pick(101) : pick(6)));
+        break;
+      case 3:
+        v = Variant::longInt(pick(7) - 1);
+        break;
+      case 4:
+        v = Variant::dbl(pick(9) * 0.5);  // halves round to even
+        break;
+      case 5:
+        v = Variant::single(static_cast<float>(pick(5)) + 0.25f);
+        break;
+      case 6:
+        v = Variant::text(fromUtf8(std::to_string(pick(5))));
+        break;
+      case 7:
+        v = Variant::text(u"not a number");
+        break;
+      case 8:
+        v = Variant::longInt(pick(2) ? 40000 : -40000);  // out of range of an Integer
+        break;
+      case 9:
+        v = chance(0.5) ? Variant::boolean(chance(0.5)) : Variant();
+        break;
+      case 10:
+        host_.variables().remove(name);
+        ++figures_.variablesMissing;
+        return std::nullopt;
+      default:
+        host_.variables().fail(name, 94, u"Invalid use of Null");
+        ++figures_.variablesFailing;
+        return std::nullopt;
+    }
+    ++figures_.valuesSet;
+    set(row, v);
+    try {
+      return v.toInteger();
+    } catch (const Failure&) {
+      ++figures_.conversionsFailing;
+      return std::nullopt;
+    }
+  }
+
+  Expected change() {
+    Expected e;
+    // Rows change now and then; a failing or missing variable stays so until it is set again.
+    for (int row = 0; row < kRows; ++row) {
+      if (chance(0.25)) {
+        pending_[static_cast<size_t>(row)] = randomValue(row);
+        failing_[static_cast<size_t>(row)] = !pending_[static_cast<size_t>(row)];
+      }
+      if (failing_[static_cast<size_t>(row)]) {
+        ++e.reports;
+      } else {
+        reading_[static_cast<size_t>(row)] = *pending_[static_cast<size_t>(row)];
+      }
+    }
+    // The error server fails to come up or to take reports for a while.
+    if (chance(0.02)) serverFault_ = chance(0.6) ? 0 : 1 + pick(2);
+    host_.failServerCreation(serverFault_ == 1);
+    host_.failServerMethods(serverFault_ == 2);
+    if (serverFault_ != 0) ++figures_.serverFaultSteps;
+    // The status pictures go missing, turn bad or come back.
+    if (chance(0.01)) {
+      const int which = pick(2);
+      const std::string& name = which == 0 ? kOk : kEsc;
+      switch (pick(3)) {
+        case 0:
+          fs::remove(file(name));
+          broken_[static_cast<size_t>(which)] = true;
+          ++figures_.pictureFaults;
+          break;
+        case 1:
+          std::ofstream(file(name), std::ios::binary | std::ios::trunc)
+              << "GIF89a" << std::string(pick(64), 'x');
+          broken_[static_cast<size_t>(which)] = true;
+          ++figures_.pictureFaults;
+          break;
+        default:
+          std::ofstream(file(name), std::ios::binary | std::ios::trunc) << original_[name];
+          broken_[static_cast<size_t>(which)] = false;
+      }
+    }
+    e.pictureBroken = broken_;
+    e.serversHeld = host_.serversHeld();
+    if (chance(0.05)) {
+      runtime_.click(page_, static_cast<int16_t>(1 + pick(12)));
+      ++figures_.clicks;
+    }
+    return e;
+  }
+
+  const sim::Ver1Control& ver1() const {
+    return *runtime_.page(page_)->form->findAs<sim::Ver1Control>(u"Ver1");
+  }
+  const sim::SimControl& onPanel(TextView name, int16_t index = kNoIndex) const {
+    return *ver1().form().find(name, index);
+  }
+
+  std::optional<std::string> check(const Expected& e) {
+    const auto& alt = ver1().panel().WerteAlt();
+    int failedLoads = 0;
+    for (int row = 0; row < kRows; ++row) {
+      const auto i = static_cast<size_t>(row);
+      const int16_t before = werte_[i];
+      if (!failing_[i]) werte_[i] = reading_[i];
+      if (alt[i] != werte_[i])
+        return "row " + std::to_string(row) + ": WerteAlt " + std::to_string(alt[i]) + ", read " +
+               std::to_string(werte_[i]);
+      if (row < 5 && werte_[i] != before) {
+        const bool ok = shownFor(werte_[i]).ok;
+        const bool broken = e.pictureBroken[ok ? 0 : 1];
+        picture_[i] = broken ? "" : (ok ? kOk : kEsc);
+        failedLoads += broken;
+      }
+      if (row == 5 && werte_[i] != before) {
+        if (werte_[i] >= 0 && before < 0) failedLoads += e.pictureBroken[0];
+        caption_ = std::to_string(werte_[i]) + "%";
+      }
+    }
+    for (int16_t row = 0; row < 5; ++row) {
+      const auto i = static_cast<size_t>(row);
+      const auto colour = onPanel(u"DiagnosePic", row).backColor();
+      if (colour != shownFor(werte_[i]).colour)
+        return "row " + std::to_string(row) + ": box colour " + std::to_string(colour.value_or(-1)) +
+               " for " + std::to_string(werte_[i]);
+      const sim::SimPicture* p = onPanel(u"FreigabePic", row).simPicture();
+      const std::string shown = p ? p->name() : "";
+      if (shown != picture_[i])
+        return "row " + std::to_string(row) + ": status picture '" + shown + "', not '" + picture_[i] + "'";
+    }
+    if (toUtf8(onPanel(u"BatterieProz").text()) != caption_)
+      return "accumulator caption '" + toUtf8(onPanel(u"BatterieProz").text()) + "', not '" + caption_ + "'";
+    if (onPanel(u"Batterie", 5).visible() != (werte_[5] >= 0)) return "accumulator bar visibility";
+
+    const int reports = static_cast<int>(host_.reports().size());
+    figures_.reports += reports;
+    // A server that fails to come up matters only when none is held yet.
+    const bool lost = serverFault_ == 2 || (serverFault_ == 1 && e.serversHeld == 0);
+    const int wanted = lost ? 0 : e.reports;
+    if (reports != wanted)
+      return std::to_string(reports) + " reports for " + std::to_string(e.reports) +
+             " failed steps (server fault " + std::to_string(serverFault_) + ")";
+    const int boxes = static_cast<int>(host_.messageBoxes().size());
+    figures_.picturesFailed += boxes;
+    if (boxes != failedLoads)
+      return std::to_string(boxes) + " message boxes for " + std::to_string(failedLoads) +
+             " pictures that failed";
+    return std::nullopt;
+  }
+
+  std::mt19937_64 random_;
+  fs::path root_;
+  sim::SimHost host_;
+  sim::SimRuntime runtime_;
+  sim::PageId page_ = sim::kNoPage;
+  std::map<std::string, std::string> original_;
+  std::array<std::optional<int16_t>, kRows> pending_{int16_t{1}, int16_t{1}, int16_t{1},
+                                                     int16_t{1}, int16_t{1}, int16_t{85}};
+  std::array<int16_t, kRows> reading_{1, 1, 1, 1, 1, 85};
+  std::array<bool, kRows> failing_{};
+  std::array<int16_t, kRows> werte_{};
+  std::array<std::string, 5> picture_;
+  std::string caption_;
+  std::array<bool, 2> broken_{};
+  int serverFault_ = 0;  // 0 none, 1 creation fails, 2 reports fail
+  Figures figures_;
+};
+
+int64_t argument(int argc, char** argv, std::string_view name, int64_t fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] != name) continue;
+    int64_t v = 0;
+    const std::string_view s = argv[i + 1];
+    if (std::from_chars(s.data(), s.data() + s.size(), v).ec == std::errc() && v >= 0) return v;
+    std::fprintf(stderr, "vestrano_soak: %s wants a whole number\n", std::string(name).c_str());
+    std::exit(2);
+  }
+  return fallback;
+}
+
+int run(int argc, char** argv) {
+  const int64_t refreshes = argument(argc, argv, "--refreshes", 20000);
+  const auto seed = static_cast<uint64_t>(argument(argc, argv, "--seed", 12));
+  const fs::path root = fs::temp_directory_path() / ("vestrano-soak-" + std::to_string(::getpid()));
+  const fs::path examples = fs::path(VESTRANO_SOURCE_DIR) / "examples";
+  fs::create_directories(root);
+  fs::copy(examples / "project", root / "project", fs::copy_options::recursive);
+  fs::copy(examples / "drive", root / "drive", fs::copy_options::recursive);
+  int status = 0;
+  {
+    Soak soak(root, seed);
+    int64_t live = 0, peakEarly = 0, peakLate = 0;
+    for (int64_t n = 1; n <= refreshes; ++n) {
+      if (auto problem = soak.step()) {
+        std::fprintf(stderr, "vestrano_soak: refresh %lld: %s\n", static_cast<long long>(n),
+                     problem->c_str());
+        status = 1;
+        break;
+      }
+      const int64_t now = gLive.load(std::memory_order_relaxed);
+      if (n == std::min(kWarmUp, refreshes)) live = now;
+      if (n <= std::min(kWarmUp, refreshes)) peakEarly = std::max(peakEarly, now);
+      if (n > refreshes - std::min(kWarmUp, refreshes)) peakLate = std::max(peakLate, now);
+    }
+    const int64_t end = gLive.load(std::memory_order_relaxed);
+    const Figures& f = soak.figures();
+    std::printf(
+        "refreshes %lld, values set %lld, variables missing %lld, failing %lld, conversions failing %lld,\n"
+        "refreshes with a failing error server %lld, picture faults %lld, pictures that failed to load "
+        "%lld,\n"
+        "reports %lld, key clicks %lld\n"
+        "live heap after the warm-up %lld bytes, at the end %lld; peak over the first %lld refreshes %lld, "
+        "over "
+        "the last %lld\n",
+        static_cast<long long>(f.refreshes), static_cast<long long>(f.valuesSet),
+        static_cast<long long>(f.variablesMissing), static_cast<long long>(f.variablesFailing),
+        static_cast<long long>(f.conversionsFailing), static_cast<long long>(f.serverFaultSteps),
+        static_cast<long long>(f.pictureFaults), static_cast<long long>(f.picturesFailed),
+        static_cast<long long>(f.reports), static_cast<long long>(f.clicks), static_cast<long long>(live),
+        static_cast<long long>(end), static_cast<long long>(std::min(kWarmUp, refreshes)),
+        static_cast<long long>(peakEarly), static_cast<long long>(peakLate));
+    if (status == 0 && peakLate > peakEarly + kSlackBytes) {
+      std::fprintf(stderr, "vestrano_soak: the heap grew from a peak of %lld to %lld bytes\n",
+                   static_cast<long long>(peakEarly), static_cast<long long>(peakLate));
+      status = 1;
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return status;
+}
+
+}  // namespace
+}  // namespace vestrano
+
+int main(int argc, char** argv) {
+  try {
+    return vestrano::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vestrano_soak: %s\n", e.what());
+    return 1;
+  }
+}
