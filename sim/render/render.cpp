@@ -397,7 +397,8 @@ Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options) {
   const Rect screen{0, 0, shown.width, shown.height};
   const bool covered =
       first && geometryOf(runtime).of(first->form->surfaceState(), 0, 0).intersect(screen) == screen;
-  Canvas canvas(shown.width, shown.height, covered ? fromBgr(first->form->surfaceState().backColor()) : kBlack);
+  Canvas canvas(shown.width, shown.height,
+                covered ? fromBgr(first->form->surfaceState().backColor()) : kBlack);
   Renderer renderer(runtime, canvas, options);
   for (const PageId id : ids)
     if (const SimPage* p = runtime.page(id)) renderer.page(*p->form, covered && p == first);
