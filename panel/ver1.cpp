@@ -190,6 +190,25 @@ void Ver1::setUp(Guard& guard) noexcept {
   }
 }
 
+void ServicePackOfLine(Guard& guard, const Text& line, Text& servicePack) noexcept {
+  if (guard.test([&] {
+        return line.find(u"Service Pack") != Text::npos && line.find(u"Service Pack XP") == Text::npos;
+      })) {
+    Text rest;
+    guard.step([&] {
+      const size_t at = line.find(u"Version: ");
+      // Without "Version: " the search gives 0, so the rest starts at the ninth character.
+      const size_t from = at == Text::npos ? 8 : at + 9;
+      rest = from < line.size() ? line.substr(from) : Text();
+    });
+    guard.step([&] {
+      const size_t close = rest.rfind(u')');
+      if (close == Text::npos) throw Failure::of(err::kInvalidCall);
+      servicePack = rest.substr(0, close);
+    });
+  }
+}
+
 void Ver1::showVersion(Guard& guard) noexcept {
   Host& host = library_.host();
   auto text = [&](TextView name) { return form_.control(name); };
@@ -218,22 +237,7 @@ void Ver1::showVersion(Guard& guard) noexcept {
       std::optional<Text> line;
       // A file that cannot be read ends the reading: one report, not one per attempt.
       if (!guard.step([&] { line = file->readLine(); }) || !line) break;
-      if (guard.test([&] {
-            return line->find(u"Service Pack") != Text::npos && line->find(u"Service Pack XP") == Text::npos;
-          })) {
-        Text rest;
-        guard.step([&] {
-          const size_t at = line->find(u"Version: ");
-          // Without "Version: " the search gives 0, so the rest starts at the ninth character.
-          const size_t from = at == Text::npos ? 8 : at + 9;
-          rest = from < line->size() ? line->substr(from) : Text();
-        });
-        guard.step([&] {
-          const size_t close = rest.rfind(u')');
-          if (close == Text::npos) throw Failure::of(err::kInvalidCall);
-          servicePack = rest.substr(0, close);
-        });
-      }
+      ServicePackOfLine(guard, *line, servicePack);
     }
     guard.step([&] { file.reset(); });
   }

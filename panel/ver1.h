@@ -15,6 +15,12 @@ inline constexpr DispId kBildShow = 0x68030005;
 inline constexpr DispId kBildInit = 0x68030006;
 }  // namespace ver1
 
+class Guard;
+
+// One line of c:\Software.txt: a service-pack line sets servicePack to its version, as guarded
+// steps of the caller's procedure.
+void ServicePackOfLine(Guard& guard, const Text& line, Text& servicePack) noexcept;
+
 // The contained controls of the panel as designed for a 1280-pixel screen.
 const DesignTable& ver1Design();
 

@@ -22,6 +22,8 @@ struct ScreenState {
 struct ReporterState {
   ObjectRef server;
   int16_t FehlerZaehler = 0;
+  // Made before it is needed: a report of exhausted memory must not need memory to begin.
+  Failure outOfMemory = Failure::of(err::kOutOfMemory);
 };
 
 class Library {

@@ -2,12 +2,30 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include "platform/text.h"
 
 namespace vestrano {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// Trimmed around section names, keys and values: space and the control blanks tab, vertical tab
+// and form feed, and ^Z, the end-of-file mark old editors leave behind the last line.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// A file saved as UTF-16 LE with its byte-order mark, as the ANSI text it stands for.
+std::optional<std::string> ansiOfUtf16(std::string_view file) {
+  if (!file.starts_with("\xFF\xFE")) return std::nullopt;
+  Text units;
+  units.reserve(file.size() / 2);
+  for (size_t i = 2; i + 1 < file.size(); i += 2)
+    units += static_cast<char16_t>(static_cast<unsigned char>(file[i]) |
+                                   static_cast<unsigned char>(file[i + 1]) << 8);
+  return toAnsi(units);
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -38,11 +56,13 @@ std::optional<std::string_view> findValue(std::string_view text, std::string_vie
                                           std::string_view key) {
   bool inSection = section.empty();
   while (!text.empty()) {
-    const size_t end = text.find('\n');
+    // CR LF, LF and a lone CR all end a line; the empty line between CR and LF holds nothing.
+    size_t end = 0;
+    while (end < text.size() && !isLineEnd(text[end])) ++end;
     std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim(line);
+    text = text.substr(end < text.size() ? end + 1 : end);
+    // A NUL byte ends what the line says.
+    line = trim(line.substr(0, line.find('\0')));
 
     if (!line.empty() && line.front() == '[') {
       const size_t close = line.find(']');
@@ -75,6 +95,8 @@ uint32_t copyOut(std::string_view value, char* buffer, uint32_t size) {
 
 uint32_t lookupProfileString(std::string_view iniText, std::string_view section, std::string_view key,
                              std::string_view defaultValue, char* buffer, uint32_t size) {
+  const std::optional<std::string> converted = ansiOfUtf16(iniText);
+  if (converted) iniText = *converted;
   if (const auto value = findValue(iniText, section, key)) return copyOut(*value, buffer, size);
   while (!defaultValue.empty() && defaultValue.back() == ' ') defaultValue.remove_suffix(1);
   return copyOut(defaultValue, buffer, size);

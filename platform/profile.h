@@ -6,7 +6,9 @@
 
 namespace vestrano {
 
-// Looks key up in section of an INI text (ANSI bytes). Returns the count copied into buffer
+// Looks key up in section of an INI file's bytes: ANSI, or UTF-16 LE with its byte-order mark.
+// Lines end at CR LF, LF or a lone CR; a NUL byte ends a line's text; names and values lose the
+// blanks around them (space, tab, vertical tab, form feed, ^Z). Returns the count copied into buffer
 // (terminated; at most size - 1, so 254 for the 255-byte buffer), or copies the default with
 // trailing blanks dropped when nothing is found.
 uint32_t lookupProfileString(std::string_view iniText, std::string_view section, std::string_view key,

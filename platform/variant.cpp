@@ -18,30 +18,67 @@ namespace {
 [[noreturn]] void invalidNull() { throw Failure::of(err::kInvalidUseOfNull); }
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// Text that reads as a number: blanks around, an optional sign, digits with one decimal point,
-// an optional exponent. Anything else is a type mismatch.
+// The value of "&H" hex or "&O" octal digits; a larger value than every width reads alike is
+// refused, since the width it is read in would decide its sign.
+double radixNumber(TextView digits, unsigned radix) {
+  constexpr uint32_t kAgreed = 0x7FFF;
+  if (digits.empty()) mismatch();
+  uint32_t v = 0;
+  for (const char16_t c : digits) {
+    const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    const uint32_t d = isDigit(c)                       ? uint32_t(c - u'0')
+                       : lower >= u'a' && lower <= u'f' ? uint32_t(lower - u'a' + 10)
+                                                        : radix;
+    if (d >= radix) mismatch();
+    v = v * radix + d;
+    if (v > kAgreed) mismatch();
+  }
+  return v;
+}
+
+// Text that reads as a number by the automation rules in the C locale: blanks (space, tab)
+// around it; one leading sign; digits with at most one decimal point; an optional exponent (e or
+// E, a sign, digits); or "&H" hex and "&O" octal digits. Refused as a type mismatch: a second
+// sign, thousands separators and a decimal comma (the host's locale decides those), trailing
+// signs, parentheses, currency, "inf" and "nan".
 double parseNumber(const Text& text) {
   size_t b = 0, e = text.size();
   while (b < e && isBlank(text[b])) ++b;
   while (e > b && isBlank(text[e - 1])) --e;
-  if (b == e) mismatch();
+  const TextView t = TextView(text).substr(b, e - b);
+  if (t.size() > 2 && t[0] == u'&' && (t[1] == u'H' || t[1] == u'h')) return radixNumber(t.substr(2), 16);
+  if (t.size() > 2 && t[0] == u'&' && (t[1] == u'O' || t[1] == u'o')) return radixNumber(t.substr(2), 8);
+
   std::string ascii;
-  for (size_t i = b; i < e; ++i) {
-    const char16_t c = text[i];
-    // from_chars would also take "inf" and "nan": only digits, point, sign and exponent here.
-    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E'))
-      mismatch();
-    ascii += static_cast<char>(c);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+    if (t[i] == u'-') ascii += '-';
+    ++i;
   }
-  if (ascii[0] == '+') ascii.erase(0, 1);
-  if (ascii.empty() || ascii[0] == '+') mismatch();
+  size_t digits = 0;
+  bool point = false;
+  for (; i < t.size() && (isDigit(t[i]) || (t[i] == u'.' && !point)); ++i) {
+    point = point || t[i] == u'.';
+    digits += isDigit(t[i]) ? 1 : 0;
+    ascii += static_cast<char>(t[i]);
+  }
+  if (digits == 0) mismatch();
+  if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    ascii += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += static_cast<char>(t[i++]);
+    const size_t exponentStart = i;
+    for (; i < t.size() && isDigit(t[i]); ++i) ascii += static_cast<char>(t[i]);
+    if (i == exponentStart) mismatch();
+  }
+  if (i != t.size()) mismatch();
   double v = 0;
   const auto [ptr, ec] =
       std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
-  if (ptr != ascii.data() + ascii.size()) mismatch();
   if (ec == std::errc::result_out_of_range) overflow();
-  if (ec != std::errc()) mismatch();
+  if (ec != std::errc() || ptr != ascii.data() + ascii.size()) mismatch();
   return v;
 }
 
@@ -58,6 +95,14 @@ std::string formatNumber(T v) {
 Text ascii(const std::string& s) { return Text(s.begin(), s.end()); }
 
 }  // namespace
+
+Variant::Storage Variant::copyOf(const Storage& s) {
+  if (const Text* text = std::get_if<5>(&s)) {
+    Text copy(*text);
+    return Storage(std::in_place_index<5>, std::move(copy));
+  }
+  return s;  // every other alternative copies without allocating
+}
 
 int16_t roundToInteger(double v) {
   if (std::isnan(v)) overflow();

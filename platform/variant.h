@@ -39,6 +39,17 @@ enum class VarType : uint8_t {
 class Variant {
  public:
   Variant() = default;
+  Variant(const Variant& other) : value_(copyOf(other.value_)), target_(other.target_) {}
+  Variant(Variant&&) noexcept = default;
+  Variant& operator=(const Variant& other) {
+    if (this != &other) {
+      value_ = copyOf(other.value_);
+      target_ = other.target_;
+    }
+    return *this;
+  }
+  Variant& operator=(Variant&&) noexcept = default;
+  ~Variant() = default;
   static Variant integer(int16_t v) { return Variant(Storage(std::in_place_index<1>, v)); }
   static Variant longInt(int32_t v) { return Variant(Storage(std::in_place_index<2>, v)); }
   static Variant single(float v) { return Variant(Storage(std::in_place_index<3>, v)); }
@@ -131,6 +142,9 @@ class Variant {
                                uint8_t, NullBox, ErrorBox, ArrayBox, UnknownBox>;
   explicit Variant(Storage s) : value_(std::move(s)) {}
   const Storage& data() const noexcept { return target_ ? target_->value_ : value_; }
+  // std::variant's copy (GCC 12) leaves a bad index behind when copying its text runs out of
+  // memory, and its destructor then crashes: the text is copied before the variant is made.
+  static Storage copyOf(const Storage& s);
 
   Storage value_;
   Variant* target_ = nullptr;

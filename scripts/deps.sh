@@ -8,7 +8,9 @@ WINDOWS=""
 for arg in "$@"; do
   case "$arg" in
     --windows) WINDOWS=1 ;;
-    *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+    # What the libFuzzer build needs: clang and its runtime libraries.
+    --fuzz) PACKAGES="$PACKAGES clang libclang-rt-14-dev" ;;
+    *) echo "usage: $0 [--windows] [--fuzz]" >&2; exit 2 ;;
   esac
 done
 SUDO=""

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -251,10 +252,28 @@ TEST_F(TextDrawing, LineIsOneLayerOverTheCanvas) {
 
 TEST_F(TextDrawing, LargerPointSizeGivesWiderText) {
   const std::u32string text = decodeUtf8("Version 2.0");
-  const int32_t small = font_->textWidth(text, 9.0f);
-  const int32_t large = font_->textWidth(text, 18.0f);
+  const int64_t small = font_->textWidth(text, 9.0f);
+  const int64_t large = font_->textWidth(text, 18.0f);
   EXPECT_GT(small, 0);
-  EXPECT_NEAR(large, 2 * small, 4);
+  EXPECT_LE(std::abs(large - 2 * small), 4);
+}
+
+// Two million characters are wider than 32 bits hold in 1/64 pixels.
+TEST_F(TextDrawing, AVeryLongLineKeepsItsWidthAndItsEnds) {
+  const size_t n = 2'000'000;
+  const std::string line(n, 'W');
+  const Glyph& w = font_->glyph(U'W', 18.0f);
+  const int64_t pen = static_cast<int64_t>(n) * w.advance +
+                      static_cast<int64_t>(n - 1) * font_->kerning(w.index, w.index, 18.0f);
+  EXPECT_EQ(font_->textWidth(decodeUtf8(line), 18.0f), (pen + 63) / 64);
+  for (const Align align : {Align::Left, Align::Right}) {
+    Canvas canvas(120, 40, kWhite);
+    canvas.drawText(line, {0, 0, 120, 40}, *font_, 18.0f, kBlack, align);
+    const Rect ink = darkBounds(canvas);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LE(ink.left, 4);
+    EXPECT_GE(ink.right(), 116);
+  }
 }
 
 TEST(Utf8, DecodesAndReplacesMalformedSequences) {

@@ -223,6 +223,10 @@ INSTANTIATE_TEST_SUITE_P(WidthsAndVariants, EndToEnd,
 TEST_F(CommandLine, BadInputEndsWithItsExitCodeAndAMessageThatSaysWhere) {
   testing::writeFile(dir_ / "bad.ini", "[Values]\n; fine\nCh1.T_diagnose2<.mb_temp_ist>=oops\n");
   testing::writeFile(dir_ / "bad.txt", "dump early.json\ncreate\ntick soon\n");
+  testing::writeFile(dir_ / "clock.txt", "create\nshow\nadvance 9223372036854775807\n");
+  testing::writeFile(dir_ / "huge.ini", "[Values]\n" + std::string(5u << 20, ';'));
+  fs::copy(kSource / "examples/project", dir_ / "project", fs::copy_options::recursive);
+  testing::writeFile(dir_ / "project/Texts.ini", "[Texts]\n" + std::string(5u << 20, ';'));
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -236,6 +240,10 @@ TEST_F(CommandLine, BadInputEndsWithItsExitCodeAndAMessageThatSaysWhere) {
       {{"--project", "nowhere"}, 1, "project folder not found: nowhere", ""},
       {{"--values", "bad.ini", "--headless"}, 1, "bad.ini:3: expected a number, a \"text\"", ""},
       {{"--script", "bad.txt"}, 1, "bad.txt:3: expected tick [N]", ""},
+      {{"--script", "clock.txt"}, 1, "clock.txt:3: the simulated clock runs to", ""},
+      {{"--values", "huge.ini"}, 1, "values file too large: huge.ini has 5242889 bytes", ""},
+      {{"--script", "huge.ini"}, 1, "script too large: huge.ini", ""},
+      {{"--headless", "--project", "project"}, 1, "text table too large:", ""},
       {{"--window"}, 1, "no display", ""},
       {{"--headless", "--png", "no/such/dir/x.png"}, 1, "x.png", ""},
       {{"--help"}, 0, "", "Exit codes: 0 success; 2 bad usage"},

@@ -227,6 +227,39 @@ TEST_F(VersionDisplay, ServicePackDirectoryFromTheEnvironment) {
   }
 }
 
+TEST_F(VersionDisplay, FilesBeyondTheirReadersLimitAreReportedNotTakenAsEmpty) {
+  // Valid entries first: a reader that cut the file instead of refusing it would still find them.
+  const std::string padding(5u << 20, ';');
+  const struct {
+    const char* file;
+    std::string content;
+    const char16_t* line;
+  } cases[] = {
+      {"project/Parameter/Program.ini", "[Project]\r\nVersion=3.1\r\n" + padding, u"VersionInd"},
+      {"drive/c/ServicePacks/InstallSP.ini", "[ServicePack]\r\nSPIndex=4\r\n" + padding, u"ServicePackInd"},
+      {"drive/c/Software.txt", "Service Pack 2 (Version: 2.1)\r\n" + padding, u"ServicePackInd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto before = reports().size();
+    writeFile(root_ / c.file, c.content);
+    const Text shownLine = shown(c.line);
+    std::filesystem::remove(root_ / c.file);
+    EXPECT_EQ(shownLine.find(u"3.1"), Text::npos);
+    EXPECT_EQ(shownLine.find(u"(4)"), Text::npos);
+    EXPECT_EQ(shownLine.find(u"2.1"), Text::npos);
+    // Each reading of the file is reported: Program.ini is read for two entries.
+    ASSERT_GT(reports().size(), before);
+    const std::string name = std::filesystem::path(c.file).filename().string();
+    for (size_t i = before; i < reports().size(); ++i) {
+      const std::string description = testing::utf8(reports()[i].description);
+      EXPECT_EQ(reports()[i].number, err::kPathAccess);
+      EXPECT_NE(description.find("too large"), std::string::npos) << description;
+      EXPECT_NE(description.find(name), std::string::npos) << description;
+    }
+  }
+}
+
 TEST_F(VersionDisplay, UnreadableSoftwareFileEndsTheReading) {
   std::filesystem::create_directories(drive("c/Software.txt"));
   EXPECT_EQ(shown(u"ServicePackInd"), u"Service Pack 0.0");

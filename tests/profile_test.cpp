@@ -8,6 +8,8 @@
 namespace vestrano {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kBlanks(255, ' ');
 
 struct Lookup {
@@ -71,6 +73,53 @@ TEST(Profile, LooksUpAsTheWindowsFunctionDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
     const Lookup got = lookUp(ini, c.section, c.key);
+    EXPECT_EQ(got.value, c.value);
+    EXPECT_EQ(got.count, std::string(c.value).size());
+  }
+}
+
+// Files as editors of the panels save them: every kind of line end, stray NUL bytes, control
+// blanks, and UTF-16 with its byte-order mark.
+TEST(Profile, ReadsFilesAsTheyOccurInPractice) {
+  const std::string utf16 =
+      "\xFF\xFE[\0P\0]\0\r\0\n\0V\0=\0"
+      "3\0.\0"
+      "1\0\xE9\0\xAC\x20\x00\xD8\r\0\n\0W\0 \0=\0\t\0x\0"s;
+  const struct {
+    const char* what;
+    std::string ini;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"CR LF", "[P]\r\nV=1\r\nW=2\r\n", "W", "2"},
+      {"LF", "[P]\nV=1\nW=2\n", "W", "2"},
+      {"lone CR", "[P]\rV=1\rW=2\r", "W", "2"},
+      {"lone CR ends the value", "[P]\rV=1\rW=2", "V", "1"},
+      {"lone CR before a section", "[Q]\rW=no\r[P]\rW=yes", "W", "yes"},
+      {"mixed", "[P]\n\rV=1\r\r\nW=2\n", "W", "2"},
+      {"NUL ends the value", "[P]\r\nV=3.1\0junk\r\nW=2\r\n"s, "V", "3.1"},
+      {"NUL leaves the next line", "[P]\r\nV=3.1\0junk\r\nW=2\r\n"s, "W", "2"},
+      {"NUL inside the key", "[P]\nV\0=1\n"s, "V", ""},
+      {"NUL before the equals sign", "[P]\nV\0x=1\n"s, "Vx", ""},
+      {"tab around key and value", "[P]\n\tV\t=\t1\t\n", "V", "1"},
+      {"vertical tab and form feed", "[P]\n\vV\f=\f1\v\n", "V", "1"},
+      {"^Z after the last value", "[P]\r\nV=1\r\n\x1a", "V", "1"},
+      {"^Z at the value's end", "[P]\r\nV=1\x1a", "V", "1"},
+      {"blanks inside the brackets", "[\t P\v]\nV=1\n", "V", "1"},
+      {"blanks inside quotes stay", "[P]\nV=\t\"\t1 \"\t\n", "V", "\t1 "},
+      {"other bytes are no blanks",
+       "[P]\nV=\xA0"
+       "1\x01\n",
+       "V",
+       "\xA0"
+       "1\x01"},
+      {"UTF-16 LE with its mark", utf16, "V", "3.1\xE9\x80?"},
+      {"UTF-16 LE trims its blanks", utf16, "W", "x"},
+      {"UTF-16 LE without a mark is bytes", utf16.substr(2), "V", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Lookup got = lookUp(c.ini, "P", c.key);
     EXPECT_EQ(got.value, c.value);
     EXPECT_EQ(got.count, std::string(c.value).size());
   }

@@ -96,6 +96,11 @@ TEST(ScenarioScript, ABadLineFailsWithFileLineAndWhatWasExpected) {
       {"click four", "expected click KEY (a key number)"},
       {"snapshot out.json", "expected snapshot FILE.png"},
       {"dump", "expected dump FILE.json"},
+      {"advance 9223372036854775807", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"advance 1000000000000001", "the simulated clock runs to 1000000000000000 ms; this step would"},
+      {"tick 18446744073709551", "expected tick [N] (N not negative)"},
+      {"advance 99999999999999999999", "expected advance MS (not negative)"},
+      {std::string(5000, 'x'), "unknown command '" + std::string(60, 'x') + "...', expected one of"},
       {"fail put DiagnosePic(0) BackColor 5", "expected fail NAME NUMBER"},
       {"fail map * five \"x\"", "expected fail NAME NUMBER"},
       {"fail load * 481 \"x\" twice", "expected fail NAME NUMBER"},
@@ -362,6 +367,10 @@ TEST_F(ScenarioRun, AStepThatCannotRunNamesItsLine) {
       {"values nowhere.ini\n", "s.txt:1: values file not found: nowhere.ini"},
       {"create\ndump " + (root_ / "no/such/dir/x.json").string() + "\n",
        "s.txt:2: cannot write " + (root_ / "no/such/dir/x.json").string()},
+      // The runtime is shared by the cases: this one takes its clock to the horizon.
+      {"advance 999999999999999\ntick\n",
+       "s.txt:2: the simulated clock runs to 1000000000000000 ms; the next tick from "
+       "t=999999999999999 ms would take it beyond"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

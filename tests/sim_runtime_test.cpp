@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "fixture.h"
 #include "panel/ver1.h"
@@ -86,6 +87,39 @@ TEST_F(SimRuntimeTest, TheTimerTicksOncePerFullIntervalOfTheSimulatedClock) {
   }
 }
 
+TEST_F(SimRuntimeTest, TheClockRefusesToGoBackOrBeyondItsHorizonAndNeverWraps) {
+  const PageId page = runtime_.createPage();
+  runtime_.show(page);
+  struct Case {
+    int64_t advance;
+    bool moved;
+  };
+  const Case cases[] = {
+      {-1, false},
+      {std::numeric_limits<int64_t>::min(), false},
+      {std::numeric_limits<int64_t>::max(), false},
+      {sim::kClockHorizonMs + 1, false},
+      {0, true},
+      {1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.advance);
+    const int64_t start = runtime_.now();
+    const size_t mark = host_.journal().size();
+    EXPECT_EQ(runtime_.advance(c.advance), c.moved);
+    EXPECT_EQ(runtime_.now(), c.moved ? start + c.advance : start);
+    if (!c.moved) {
+      EXPECT_EQ(count("event Vestrano Timer_Timer", mark), 0u);
+    }
+  }
+  EXPECT_EQ(count("event Vestrano Timer_Timer"), 2u);
+  // Without a running timer the clock can be taken to its horizon at once, and no further.
+  runtime_.terminate(page);
+  EXPECT_TRUE(runtime_.advance(sim::kClockHorizonMs - runtime_.now()));
+  EXPECT_FALSE(runtime_.advance(1));
+  EXPECT_EQ(runtime_.now(), sim::kClockHorizonMs);
+}
+
 TEST_F(SimRuntimeTest, TicksOfSeveralPagesArriveInTimeOrder) {
   const PageId first = runtime_.createPage();
   const PageId second = runtime_.createPage({}, "Zweite");
@@ -155,6 +189,44 @@ TEST_F(SimRuntimeTest, TheMarkerFileSelectsTheSecondPanel) {
   EXPECT_TRUE(ver2->visible());
   EXPECT_FALSE(form(page).find(u"Ver1")->visible());
   EXPECT_EQ(count("put Ver1.BildInit = True"), 0u) << "the panel not chosen is never addressed";
+}
+
+}  // namespace
+}  // namespace vestrano
+
+namespace vestrano {
+namespace {
+
+// A project folder whose name is not UTF-8 (a Latin-1 byte), as old copies on Linux are named:
+// the path mapping keeps its bytes, so every picture of the page still loads.
+TEST(ProjectPathNotUtf8, PicturesAndSettingsLoadThroughThePathMapping) {
+  const auto root = testing::freshDirectory("latin1");
+  const std::filesystem::path dir = root / "Proj\xE9kt \xFF";
+  std::filesystem::copy(std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples/project", dir,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(root / "drive/c");
+  sim::SimHost host(sim::SimSettings{dir, root / "drive"});
+  host.variables().set(Text(variable::kAufloesung), Variant::integer(1024));
+  for (TextView row : {variable::kTemp, variable::kFan, variable::kVolt, variable::kBatt, variable::kSchalt})
+    host.variables().set(Text(row), Variant::integer(1));
+  {
+    const Text mapped = host.createPathResolver()->map(u"Vestrano\\Vestrano_Ok_1024.gif");
+    EXPECT_EQ(host.localPath(mapped), dir / "Vestrano/Vestrano_Ok_1024.gif");
+    sim::SimRuntime runtime(host);
+    const sim::PageId page = runtime.createPage();
+    runtime.show(page);
+    runtime.advance(500);
+  }
+  const auto loads = host.journal().starting("load ");
+  EXPECT_GE(loads.size(), 6u);
+  for (const std::string& line : loads) EXPECT_EQ(line.find("failed"), std::string::npos) << line;
+  EXPECT_TRUE(host.messageBoxes().empty());
+  // The project's settings file is found too, through the lookup's ANSI road.
+  const auto ini = host.journal().starting("ini ");
+  EXPECT_TRUE(std::any_of(ini.begin(), ini.end(),
+                          [](const std::string& line) { return line.ends_with("[Project] Version = 3"); }));
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
 }
 
 }  // namespace

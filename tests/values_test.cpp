@@ -88,6 +88,11 @@ TEST(ValuesFile, AMalformedLineNamesFileLineAndWhatIsWrong) {
        std::string("v.ini:2: ") + kExpected + " Ch1.x, got 1 ; late comment"},
       {"[Values]\nCh1.x=nan\n", std::string("v.ini:2: ") + kExpected + " Ch1.x, got nan"},
       {"[Values]\nCh1.x=byte:256\n", std::string("v.ini:2: ") + kExpected + " Ch1.x, got byte:256"},
+      // A long line is quoted in part, cut before a character that does not fit.
+      {"[Values]\n" + std::string(59, 'x') + "\xC3\xA9" + std::string(5000, 'y') + "\n",
+       "v.ini:2: expected name=value, got '" + std::string(59, 'x') + "...'"},
+      {"[Values]\nCh1.x=" + std::string(70, '7') + "z\n",
+       std::string("v.ini:2: ") + kExpected + " Ch1.x, got " + std::string(60, '7') + "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);

@@ -45,6 +45,69 @@ TEST(Variant, ToIntegerRoundsHalvesToEvenAndFailsOutsideTheRange) {
   }
 }
 
+// The automation conversion's rules for text, in the C locale; what the locale would decide
+// (thousands separators, a decimal comma) and the rarer forms (trailing signs, parentheses,
+// currency) are refused rather than guessed.
+TEST(Variant, TextReadsAsANumberByTheAutomationRules) {
+  struct Case {
+    const char16_t* text;
+    double expected;
+    int32_t failure;
+  };
+  const Case cases[] = {
+      {u"42", 42, 0},
+      {u" \t42\t ", 42, 0},
+      {u"+1", 1, 0},
+      {u"-1", -1, 0},
+      {u"+-1", 0, err::kTypeMismatch},
+      {u"-+1", 0, err::kTypeMismatch},
+      {u"--1", 0, err::kTypeMismatch},
+      {u"- 1", 0, err::kTypeMismatch},
+      {u"1-", 0, err::kTypeMismatch},
+      {u"(1)", 0, err::kTypeMismatch},
+      {u"$1", 0, err::kTypeMismatch},
+      {u"1.5", 1.5, 0},
+      {u".5", 0.5, 0},
+      {u"5.", 5, 0},
+      {u"-.5", -0.5, 0},
+      {u".", 0, err::kTypeMismatch},
+      {u"1.2.3", 0, err::kTypeMismatch},
+      {u"1,5", 0, err::kTypeMismatch},
+      {u"1,000", 0, err::kTypeMismatch},
+      {u"1 000", 0, err::kTypeMismatch},
+      {u"1e3", 1000, 0},
+      {u"2.5E-1", 0.25, 0},
+      {u"1e+2", 100, 0},
+      {u"1e", 0, err::kTypeMismatch},
+      {u"1e+", 0, err::kTypeMismatch},
+      {u"e5", 0, err::kTypeMismatch},
+      {u"1e5e5", 0, err::kTypeMismatch},
+      {u"1e400", 0, err::kOverflow},
+      {u"&H10", 16, 0},
+      {u"&hff", 255, 0},
+      {u"&H7FFF", 32767, 0},
+      {u"&H8000", 0, err::kTypeMismatch},
+      {u"&HG", 0, err::kTypeMismatch},
+      {u"&H", 0, err::kTypeMismatch},
+      {u"-&H10", 0, err::kTypeMismatch},
+      {u"&O17", 15, 0},
+      {u"&o8", 0, err::kTypeMismatch},
+      {u"inf", 0, err::kTypeMismatch},
+      {u"nan", 0, err::kTypeMismatch},
+      {u"0x10", 0, err::kTypeMismatch},
+      {u"", 0, err::kTypeMismatch},
+      {u"  ", 0, err::kTypeMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::utf8(c.text));
+    double got = 0;
+    EXPECT_EQ(failureOf([&] { got = Variant::text(c.text).toDouble(); }), c.failure);
+    if (c.failure == 0) {
+      EXPECT_EQ(got, c.expected);
+    }
+  }
+}
+
 TEST(Variant, ConversionsOfTheUnsigned8BitNullAndUnconvertibleTags) {
   // Each conversion's value, or in its place the number it fails with.
   struct Case {

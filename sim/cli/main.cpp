@@ -276,7 +276,9 @@ int run(const Options& o) {
   for (const auto& [name, value] : o.environment) host.setEnvironment(fromUtf8(name), fromUtf8(value));
   applyValues(host.variables(), values);
   applyValues(host.variables(), overrides);
-  const TextTable texts = TextTable::load(host.localPath(u"Texts.ini"));
+  const fs::path textsFile = host.localPath(u"Texts.ini");
+  checkInputSize(textsFile, "text table");
+  const TextTable texts = TextTable::load(textsFile);
   SimRuntime runtime(host);
   runtime.setScreen(o.width);
   const PageSettings pageSettings{o.serviceLevel};

@@ -135,11 +135,17 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
   if (!syntax) {
     std::string known;
     for (const Syntax& s : kSyntax) known += (known.empty() ? "" : ", ") + std::string(s.name);
-    throw InputError(file, number, "unknown command '" + words.front().text + "', expected one of " + known);
+    throw InputError(file, number,
+                     "unknown command '" + excerpt(words.front().text) + "', expected one of " + known);
   }
   const std::vector<Word> args(words.begin() + 1, words.end());
   const auto expected = [&] { return InputError(file, number, "expected " + std::string(syntax->usage)); };
   if (args.size() < syntax->minWords || args.size() > syntax->maxWords) throw expected();
+  const auto beyondHorizon = [&] {
+    return InputError(file, number,
+                      "the simulated clock runs to " + std::to_string(kClockHorizonMs) +
+                          " ms; this step would take it beyond");
+  };
 
   Step step;
   step.command = syntax->command;
@@ -231,6 +237,7 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       break;
     case Command::Advance:
       if (!wholeNumber(args[0], step.number) || step.number < 0) throw expected();
+      if (step.number > kMaxAdvanceMs) throw beyondHorizon();
       break;
     case Command::Snapshot: {
       std::string lower = args[0].text;
@@ -262,6 +269,11 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 std::string plural(uint64_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::runtime_error pastHorizon(const SimRuntime& rt, const std::string& what) {
+  return std::runtime_error("the simulated clock runs to " + std::to_string(kClockHorizonMs) + " ms; " +
+                            what + " from t=" + std::to_string(rt.now()) + " ms would take it beyond");
 }
 
 class Runner {
@@ -376,11 +388,14 @@ class Runner {
         current_ = kNoPage;
         return {};
       case Command::Tick:
-        for (int64_t i = 0; i < step.number; ++i) rt.tick();
+        for (int64_t i = 0; i < step.number; ++i)
+          if (!rt.tick()) throw pastHorizon(rt, "the next tick");
         return "t=" + std::to_string(rt.now()) + " ms";
-      case Command::Advance:
-        rt.advance(step.number);
+      case Command::Advance: {
+        if (!rt.advance(step.number))
+          throw pastHorizon(rt, "advancing " + std::to_string(step.number) + " ms");
         return "t=" + std::to_string(rt.now()) + " ms";
+      }
       case Command::Click:
         rt.click(current(), static_cast<int16_t>(step.number));
         return {};

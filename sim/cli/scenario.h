@@ -45,6 +45,9 @@ enum class Command : uint8_t {
   Record,
 };
 
+// One step moves the clock at most to its horizon from the start.
+inline constexpr int64_t kMaxAdvanceMs = kClockHorizonMs;
+
 struct Step {
   Command command{};
   int line = 0;

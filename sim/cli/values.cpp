@@ -129,6 +129,13 @@ std::optional<Variant> parseText(std::string_view word) {
 
 }  // namespace
 
+std::string excerpt(std::string_view piece) {
+  if (piece.size() <= kQuoteLimit) return std::string(piece);
+  size_t cut = kQuoteLimit;
+  while (cut > 0 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(piece.substr(0, cut)) + "...";
+}
+
 std::optional<Variant> parseValue(std::string_view word) {
   if (word.starts_with('"')) return parseText(word);
   for (const NamedValue& n : kNamedValues)
@@ -152,32 +159,41 @@ std::vector<ValueEntry> parseValues(std::string_view content, const std::string&
     if (line.empty() || line.starts_with(';') || line.starts_with('#')) continue;
     if (line.starts_with('[')) {
       if (line != kSection)
-        throw InputError(fileName, number, "unknown section " + std::string(line) + ", expected [Values]");
+        throw InputError(fileName, number, "unknown section " + excerpt(line) + ", expected [Values]");
       inSection = true;
       continue;
     }
     if (!inSection) throw InputError(fileName, number, "expected [Values] before the first value");
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos)
-      throw InputError(fileName, number, "expected name=value, got '" + std::string(line) + "'");
+      throw InputError(fileName, number, "expected name=value, got '" + excerpt(line) + "'");
     const std::string_view name = trim(line.substr(0, equals));
     const std::string_view word = trim(line.substr(equals + 1));
     if (name.empty()) throw InputError(fileName, number, "a value without a name");
     if (name.find_first_of(kBlanks) != std::string_view::npos)
-      throw InputError(fileName, number, "blank inside the name '" + std::string(name) + "'");
-    if (word.empty()) throw InputError(fileName, number, "no value for " + std::string(name));
+      throw InputError(fileName, number, "blank inside the name '" + excerpt(name) + "'");
+    if (word.empty()) throw InputError(fileName, number, "no value for " + excerpt(name));
     auto value = parseValue(word);
     if (!value)
       throw InputError(fileName, number,
-                       std::string(kExpected) + " for " + std::string(name) + ", got " + std::string(word));
+                       std::string(kExpected) + " for " + excerpt(name) + ", got " + excerpt(word));
     entries.push_back({fromUtf8(name), std::move(*value), number});
   }
   return entries;
 }
 
+void checkInputSize(const fs::path& file, const std::string& what) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (!ec && size > kMaxInputBytes)
+    throw InputError(what + " too large: " + file.string() + " has " + std::to_string(size) +
+                     " bytes, at most " + std::to_string(kMaxInputBytes) + " are read");
+}
+
 std::string readInputFile(const fs::path& file, const std::string& what) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw InputError(what + " not found: " + file.string());
+  checkInputSize(file, what);
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
   if (!in || !(bytes << in.rdbuf())) throw InputError("cannot read the " + what + " " + file.string());

@@ -6,6 +6,7 @@
 //   Ch-1.intern<.ocxname>="Vestrano"
 //   Ch1.T_diagnose<.mb_accu_capacity>=single:35.5
 //   Ch1.T_diagnose2<.mb_fan_ist>=Null
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -26,8 +27,18 @@ class InputError : public std::runtime_error {
   explicit InputError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// At most the first kQuoteLimit bytes of a piece of an input line, cut at a character's start and
+// marked "...", for error messages: a line of any length gives a message of bounded length.
+inline constexpr size_t kQuoteLimit = 60;
+std::string excerpt(std::string_view piece);
+
+// Input files of vestrano-sim are small: one beyond this is refused before it is read.
+inline constexpr std::uintmax_t kMaxInputBytes = 4u << 20;
+// InputError naming what it is and the file when the file is larger than kMaxInputBytes.
+void checkInputSize(const std::filesystem::path& file, const std::string& what);
+
 // The whole of an input file; InputError naming what it is ("script", "values file") when the
-// file is missing or cannot be read.
+// file is missing, too large or cannot be read.
 std::string readInputFile(const std::filesystem::path& file, const std::string& what);
 
 struct ValueEntry {

@@ -41,7 +41,6 @@ uint32_t over(uint32_t dst, uint32_t src) {
   return out;
 }
 
-
 }  // namespace
 
 Rect Rect::intersect(const Rect& other) const noexcept {
@@ -149,8 +148,8 @@ void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float 
   const std::u32string text = decodeUtf8(utf8);
   const Font::Metrics m = font.metrics(points);
   // Placed relative to the box, so that clipping never moves the text.
-  const int32_t lineWidth = font.textWidth(text, points);
-  int32_t x = 0;
+  const int64_t lineWidth = font.textWidth(text, points);
+  int64_t x = 0;
   if (align == Align::Centre) x = (box.width - lineWidth) / 2;
   if (align == Align::Right) x = box.width - lineWidth;
   const int32_t baseline = box.top + (box.height - (m.ascender + m.descender)) / 2 + m.ascender;
@@ -163,13 +162,18 @@ void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float 
     mask.resize(stride * static_cast<size_t>(area.height));
   Rect inked{area.right(), area.bottom(), 0, 0};
   int32_t inkRight = area.left, inkBottom = area.top;
-  int32_t pen = x * 64;
+  int64_t pen = x * 64;
   uint32_t previous = 0;
   for (char32_t c : text) {
     const Glyph& g = font.glyph(c, points);
     pen += font.kerning(previous, g.index, points);
     previous = g.index;
-    const int32_t gx = box.left + (pen + 32) / 64 + g.left;
+    const int64_t left = box.left + (pen + 32) / 64 + g.left;
+    if (left + g.width < area.left || left > area.right()) {
+      pen += g.advance;
+      continue;
+    }
+    const auto gx = static_cast<int32_t>(left);
     const int32_t gy = baseline - g.top;
     pen += g.advance;
     const Rect glyphArea = Rect{gx, gy, g.width, g.rows}.intersect(area);

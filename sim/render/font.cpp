@@ -108,8 +108,9 @@ int32_t Font::kerning(uint32_t leftIndex, uint32_t rightIndex, float points) {
   return static_cast<int32_t>(delta.x);
 }
 
-int32_t Font::textWidth(std::u32string_view text, float points) {
-  int32_t pen = 0;
+int64_t Font::textWidth(std::u32string_view text, float points) {
+  // 64 bits: a line of a million characters overflows 32 bits in 1/64 pixels.
+  int64_t pen = 0;
   uint32_t previous = 0;
   for (char32_t c : text) {
     const Glyph& g = glyph(c, points);

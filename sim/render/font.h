@@ -47,7 +47,7 @@ class Font {
   // Pen adjustment between two glyphs, 1/64 pixel; 0 where the face has no kerning.
   int32_t kerning(uint32_t leftIndex, uint32_t rightIndex, float points);
   // Advance of the whole line in whole pixels, kerning included.
-  int32_t textWidth(std::u32string_view text, float points);
+  int64_t textWidth(std::u32string_view text, float points);
   // Scratch coverage the canvas composes a line in; all zero between uses.
   std::vector<uint8_t>& mask() noexcept { return mask_; }
 

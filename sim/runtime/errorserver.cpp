@@ -59,8 +59,8 @@ class SimHost::ErrorServer : public Object {
   }
 
  private:
-  // "ErrorMessageServer#1"
-  std::string_view server() noexcept {
+  // "ErrorMessageServer#1"; made on first use, so it may throw for want of memory
+  std::string_view server() {
     if (label_.empty()) label_ = toUtf8(kSource) + "#" + std::to_string(id_);
     return label_;
   }

@@ -116,8 +116,9 @@ bool SimRuntime::click(PageId id, int16_t key) noexcept {
   return true;
 }
 
-void SimRuntime::advance(int64_t milliseconds) noexcept {
-  if (milliseconds <= 0) return;
+bool SimRuntime::advance(int64_t milliseconds) noexcept {
+  if (milliseconds < 0 || milliseconds > kClockHorizonMs - clock_.now) return false;
+  if (milliseconds == 0) return true;
   const int64_t until = clock_.now + milliseconds;
   for (;;) {
     // The earliest tick due by then; a handler may switch any timer, so look again after each.
@@ -140,6 +141,7 @@ void SimRuntime::advance(int64_t milliseconds) noexcept {
     next->control->Timer_Timer();
   }
   clock_.now = until;
+  return true;
 }
 
 int64_t SimRuntime::designTickMs() noexcept {
@@ -148,13 +150,13 @@ int64_t SimRuntime::designTickMs() noexcept {
   return 0;
 }
 
-void SimRuntime::tick() noexcept {
+bool SimRuntime::tick() noexcept {
   std::optional<int64_t> next;
   for (const auto& p : pages_)
     for (const auto& c : p->form->controls())
       if (const auto* t = dynamic_cast<const TimerControl*>(c.get()))
         if (const auto due = t->due(); due && (!next || *due < *next)) next = due;
-  advance(next ? std::max<int64_t>(*next - clock_.now, 1) : designTickMs());
+  return advance(next ? std::max<int64_t>(*next - clock_.now, 1) : designTickMs());
 }
 
 std::vector<PageId> SimRuntime::pages() const {

@@ -16,6 +16,10 @@ namespace vestrano::sim {
 
 class SimHost;
 
+// The simulated clock runs to about 31,700 years: far from overflow, whatever timer interval is
+// added to it, and exact as a double.
+inline constexpr int64_t kClockHorizonMs = 1'000'000'000'000'000;
+
 using PageId = int32_t;
 
 // The panel's screen in pixels, and the host's twips per pixel on each axis.
@@ -67,11 +71,12 @@ class SimRuntime {
   // The operator clicks a footer key of the page.
   bool click(PageId page, int16_t key) noexcept;
   // Moves the clock on; every tick that falls due on the way is delivered, in time order (pages
-  // in the order of their creation when ticks coincide).
-  void advance(int64_t milliseconds) noexcept;
+  // in the order of their creation when ticks coincide). False, with the clock untouched, for a
+  // negative step or one that would take the clock beyond kClockHorizonMs.
+  bool advance(int64_t milliseconds) noexcept;
   // Moves the clock on to the next tick due and delivers it; with no timer running, by the
-  // interval of the page design's timer.
-  void tick() noexcept;
+  // interval of the page design's timer. False, as for advance, beyond the horizon.
+  bool tick() noexcept;
   // The interval of the page design's timer.
   static int64_t designTickMs() noexcept;
 

@@ -22,8 +22,73 @@ namespace {
 
 // Far above any picture of the panels; refuses what would only cost memory.
 constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
-constexpr std::uintmax_t kMaxIniBytes = 16u << 20;
+// Settings files of a panel are a few KB.
+constexpr std::uintmax_t kMaxIniBytes = 4u << 20;
 constexpr size_t kMaxPicturesKept = 256;
+
+constexpr std::uintmax_t kMaxTextFileBytes = 4u << 20;
+
+// A file beyond what its reader takes: a report that names it, never an empty file.
+Failure tooLarge(const Text& file, std::uintmax_t limit) {
+  return Failure(err::kPathAccess, u"File too large: '" + file + u"' is over " +
+                                       decimal(static_cast<int64_t>(limit >> 20)) + u" MB");
+}
+
+// Path bytes as Text and back without loss, for names that are not UTF-8 (a Latin-1 folder name):
+// well-formed UTF-8 as its characters, every other byte b as the lone surrogate U+DC00 + b, which
+// no decoded text holds.
+size_t utf8Length(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF)
+    n = 1;
+  else if (b >= 0xE0 && b <= 0xEF)
+    n = 2, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+  else if (b >= 0xF0 && b <= 0xF4)
+    n = 3, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+  else
+    return 0;
+  if (i + n >= s.size()) return 0;
+  for (size_t k = 1; k <= n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return n + 1;
+}
+
+Text textOfBytes(std::string_view bytes) {
+  Text out;
+  for (size_t i = 0; i < bytes.size();) {
+    if (const size_t n = utf8Length(bytes, i)) {
+      out += fromUtf8(bytes.substr(i, n));
+      i += n;
+    } else {
+      out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i++]));
+    }
+  }
+  return out;
+}
+
+std::string bytesOfText(TextView text) {
+  std::string out;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += toUtf8(text.substr(run, i - run));
+      out += static_cast<char>(c - 0xDC00);
+      run = i + 1;
+    }
+  }
+  return out + toUtf8(text.substr(run));
+}
+
+// A path for journal lines and names: UTF-8, with U+FFFD for the bytes that are not.
+std::string shown(const fs::path& p) { return toUtf8(textOfBytes(p.string())); }
 
 constexpr TextView kPathResolverSource = u"PathResolver";
 constexpr TextView kRuntimeSource = u"SimHost";
@@ -60,10 +125,10 @@ fs::path resolveNoCase(const fs::path& base, const std::vector<std::string>& par
     std::error_code ec;
     if (exists && !fs::exists(out / part, ec)) {
       exists = false;
-      const Text wanted = fromUtf8(part);
+      const Text wanted = textOfBytes(part);
       for (fs::directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string found = it->path().filename().string();
-        if (equalsNoCase(fromUtf8(found), wanted)) {
+        if (equalsNoCase(textOfBytes(found), wanted)) {
           out /= found;
           exists = true;
           break;
@@ -170,8 +235,8 @@ class SimPathResolver : public PathResolver {
       host_.journal().add(Operation::Map).object(name).failed(failure->number());
       throw *failure;
     }
-    const fs::path local = resolveNoCase(absoluteOf(host_.settings().project), components(toUtf8(name)));
-    Text path = fromUtf8(local.string());
+    const fs::path local = resolveNoCase(absoluteOf(host_.settings().project), components(bytesOfText(name)));
+    Text path = textOfBytes(local.string());
     host_.journal().add(Operation::Map).object(name).text(TextView(path));
     return path;
   }
@@ -219,7 +284,7 @@ void SimHost::setEnvironment(const Text& name, const Text& value) { environment_
 void SimHost::unsetEnvironment(const Text& name) { environment_.erase(toUpper(name)); }
 
 fs::path SimHost::localPath(const Text& path) const {
-  const std::string s = toUtf8(path);
+  const std::string s = bytesOfText(path);
   if (!s.empty() && s.front() == '/') return fs::path(s);
   const bool hasDrive =
       s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
@@ -236,11 +301,11 @@ fs::path SimHost::localPath(const Text& path) const {
 
 std::string SimHost::projectName(const fs::path& local) const {
   const fs::path relative = absoluteOf(local).lexically_relative(absoluteOf(settings_.project));
-  if (relative.empty() || relative == "." || *relative.begin() == "..") return local.string();
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return shown(local);
   std::string name;
   for (const auto& part : relative) {
     if (!name.empty()) name += '\\';
-    name += part.string();
+    name += shown(part);
   }
   return name;
 }
@@ -270,7 +335,11 @@ bool SimHost::isOrdinaryFile(const Text& path) {
 std::unique_ptr<TextFile> SimHost::openTextFile(const Text& path) {
   try {
     faults_.check(FaultKind::Open, path, kRuntimeSource);
-    auto file = std::make_unique<CheckedTextFile>(*this, path, openAnsiTextFile(localPath(path)));
+    const fs::path local = localPath(path);
+    std::error_code ec;
+    if (const auto size = fs::file_size(local, ec); !ec && size > kMaxTextFileBytes)
+      throw tooLarge(path, kMaxTextFileBytes);
+    auto file = std::make_unique<CheckedTextFile>(*this, path, openAnsiTextFile(local));
     journal_.add(Operation::Open).object(path);
     return file;
   } catch (const Failure& failure) {
@@ -283,6 +352,22 @@ namespace {
 
 // What survives the simulated panel's code page, Windows-1252.
 Text throughAnsi(TextView text) { return fromAnsi(toAnsi(text)); }
+
+// A file name through the ANSI code page, except the bytes of a name that is not UTF-8: they
+// stand for what the ANSI call passes on unchanged.
+Text fileThroughAnsi(TextView name) {
+  Text out;
+  size_t run = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() &&
+        !(name[i] >= 0xDC80 && name[i] <= 0xDCFF && (i == 0 || name[i - 1] < 0xD800 || name[i - 1] > 0xDBFF)))
+      continue;
+    out += throughAnsi(name.substr(run, i - run));
+    if (i < name.size()) out += name[i];
+    run = i + 1;
+  }
+  return out;
+}
 
 // Copies count units of value and a terminator; the caller has checked that they fit.
 void copyText(TextView value, char16_t* buffer) {
@@ -316,7 +401,7 @@ uint32_t SimHost::getEnvironmentVariable(const Text& name, char16_t* buffer, uin
 
 uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
                                           char16_t* buffer, uint32_t size, const Text& file) {
-  const Text fileName = throughAnsi(file);
+  const Text fileName = fileThroughAnsi(file);
   const auto journal = [&] {
     return journal_.add(Operation::Ini)
         .object(fileName)
@@ -326,9 +411,15 @@ uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, 
     journal().failed(failure->number());
     throw *failure;
   }
+  const fs::path local = localPath(fileName);
+  std::error_code ec;
+  if (const auto bytes = fs::file_size(local, ec); !ec && bytes > kMaxIniBytes) {
+    journal().failed(err::kPathAccess);
+    throw tooLarge(fileName, kMaxIniBytes);
+  }
   std::string text;
   try {
-    text = readWholeFile(localPath(fileName), kMaxIniBytes, err::kPathAccess);
+    text = readWholeFile(local, kMaxIniBytes, err::kPathAccess);
   } catch (const Failure&) {
     // A file that cannot be read holds nothing, as for the Windows function.
     text.clear();

@@ -3,18 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vestrano::sim {
 
 namespace {
 
+constexpr size_t kReadBuffer = 64 * 1024;
+
 class AnsiTextFile : public TextFile {
  public:
-  explicit AnsiTextFile(int fd) : fd_(fd) {}
+  AnsiTextFile(int fd, size_t bufferSize) : fd_(fd), buffer_(bufferSize > 0 ? bufferSize : 1) {}
   ~AnsiTextFile() override { ::close(fd_); }
   AnsiTextFile(const AnsiTextFile&) = delete;
   AnsiTextFile& operator=(const AnsiTextFile&) = delete;
@@ -75,7 +77,7 @@ class AnsiTextFile : public TextFile {
   }
 
   int fd_;
-  std::array<char, 64 * 1024> buffer_{};
+  std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t size_ = 0;
   bool atEnd_ = false;
@@ -103,7 +105,11 @@ std::unique_ptr<TextFile> openAnsiTextFile(const std::filesystem::path& local) {
         throw Failure::of(err::kPathAccess);
     }
   }
-  return std::make_unique<AnsiTextFile>(fd);
+  return std::make_unique<AnsiTextFile>(fd, kReadBuffer);
+}
+
+std::unique_ptr<TextFile> ansiTextFileOver(int fd, size_t bufferSize) {
+  return std::make_unique<AnsiTextFile>(fd, bufferSize);
 }
 
 }  // namespace vestrano::sim
