@@ -15,9 +15,9 @@ void Frame1280(benchmark::State& state) {
   sim::Font font;
   sim::RenderOptions options;
   options.font = &font;
-  benchmark::DoNotOptimize(sim::renderScreen(r.runtime, 1280, 1024, options));
+  benchmark::DoNotOptimize(sim::renderScreen(r.runtime, options));
   AllocationCounter counter;
-  for (auto _ : state) benchmark::DoNotOptimize(sim::renderScreen(r.runtime, 1280, 1024, options));
+  for (auto _ : state) benchmark::DoNotOptimize(sim::renderScreen(r.runtime, options));
   counter.report(state);
 }
 BENCHMARK(Frame1280)->Unit(benchmark::kMillisecond);
@@ -25,7 +25,7 @@ BENCHMARK(Frame1280)->Unit(benchmark::kMillisecond);
 void PngEncode1280(benchmark::State& state) {
   Running r;
   r.tick();
-  const sim::Canvas frame = sim::renderScreen(r.runtime, 1280, 1024);
+  const sim::Canvas frame = sim::renderScreen(r.runtime);
   size_t bytes = 0;
   for (auto _ : state) bytes = frame.encodePng().size();
   state.counters["png_bytes"] = static_cast<double>(bytes);
@@ -36,7 +36,7 @@ BENCHMARK(PngEncode1280)->Unit(benchmark::kMillisecond);
 void PngEncodeChoice(benchmark::State& state) {
   Running r;
   r.tick();
-  const sim::Canvas frame = sim::renderScreen(r.runtime, 1280, 1024);
+  const sim::Canvas frame = sim::renderScreen(r.runtime);
   const sim::PngOptions options{static_cast<sim::PngFilter>(state.range(0)), static_cast<int>(state.range(1)),
                                 static_cast<int>(state.range(2))};
   size_t bytes = 0;

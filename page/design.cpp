@@ -1,4 +1,6 @@
 // The page as designed for a 1280 x 1024 screen at 15 twips per pixel.
+#include <stdexcept>
+
 #include "page/vestrano.h"
 #include "platform/colour.h"
 namespace vestrano {
@@ -44,5 +46,11 @@ constexpr DesignTable kDesign{19200, 15360, colour::kLightGrey, kControls};
 }  // namespace
 
 const DesignTable& vestranoDesign() { return kDesign; }
+
+const DesignControl& vestranoRow(TextView name) {
+  for (const DesignControl& c : kControls)
+    if (c.name == name) return c;
+  throw std::logic_error("the page's design has no such control");
+}
 
 }  // namespace vestrano

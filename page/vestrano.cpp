@@ -16,6 +16,11 @@ namespace {
 using colour::kGreen;
 using colour::kLightGrey;
 constexpr int16_t kExitKey = 11;
+// The design's screen: 1280 pixels wide at 15 twips per pixel.
+constexpr int16_t kDesignWidth = 1280;
+constexpr float kDesignTwips = 15;
+// A length PosObjekt is given as 0 keeps the control's present one, scaled.
+constexpr float kPresent = 0;
 constexpr int16_t kServiceKey = 4;
 
 Args key(uint8_t number) { return Args{Variant::byte(number)}; }
@@ -33,7 +38,7 @@ void Vestrano::UserControl_Initialize() noexcept {
     Variant value = Variant::text(name);
     library_.variables().write(Text(variable::kOcxName), value);
   });
-  guard.step([&] { HoleAufloesung(library_, 1280); });
+  guard.step([&] { HoleAufloesung(library_, kDesignWidth); });
   Text path;
   guard.step([&] { path = GetDOSEnvironmentVariable(library_, u"Temp") + u"\\MBDiagValues.ini"; });
 
@@ -58,30 +63,37 @@ void Vestrano::UserControl_Initialize() noexcept {
 
   guard.step([&] { taste4Ein_ = kFalse; });
   guard.step([&] { passwortStufe_ = library_.variables().read(Text(variable::kPasswort)).toInteger(); });
-  guard.step([&] { form_.surface()->put(u"Height", Variant::single(15360 * s.FaktorY)); });
-  guard.step([&] { form_.surface()->put(u"Width", Variant::single(19200 * s.FaktorX)); });
+  const DesignTable& design = vestranoDesign();
+  guard.step([&] { form_.surface()->put(u"Height", Variant::single(design.height * s.FaktorY)); });
+  guard.step([&] { form_.surface()->put(u"Width", Variant::single(design.width * s.FaktorX)); });
 
+  // The footer and the header take their design's height and width, scaled; the footer its top too.
   guard.step([&] {
-    ObjectRef footer = form_.control(u"Fußzeile");
-    PosObjekt(library_, footer, 1620 * s.FaktorY, 0, 13740 * s.FaktorY, 19200 * s.FaktorX, kFalse, 8, 1280,
-              15, 15, kFalse);
+    const DesignControl& row = vestranoRow(u"Fußzeile");
+    ObjectRef footer = form_.control(row.name);
+    PosObjekt(library_, footer, row.height * s.FaktorY, kPresent, row.top * s.FaktorY, row.width * s.FaktorX,
+              kFalse, 8, kDesignWidth, kDesignTwips, kDesignTwips, kFalse);
   });
   guard.step([&] {
-    ObjectRef header = form_.control(u"Header");
-    PosObjekt(library_, header, 1560 * s.FaktorY, 0, 0, 19200 * s.FaktorX, kFalse, 8, 1280, 15, 15, kFalse);
+    const DesignControl& row = vestranoRow(u"Header");
+    ObjectRef header = form_.control(row.name);
+    PosObjekt(library_, header, row.height * s.FaktorY, kPresent, kPresent, row.width * s.FaktorX, kFalse, 8,
+              kDesignWidth, kDesignTwips, kDesignTwips, kFalse);
   });
   guard.step([&] {
     ObjectRef title = form_.control(u"Überschrift");
-    PosObjekt(library_, title, 0, 0, 0, 0, kTrue, 10, 1280, 15, 15, kFalse);
+    PosObjekt(library_, title, kPresent, kPresent, kPresent, kPresent, kTrue, 10, kDesignWidth, kDesignTwips,
+              kDesignTwips, kFalse);
   });
 }
 
 void Vestrano::UserControl_Resize() noexcept {
   Guard guard(library_, u"UserControl_Resize");
   const ScreenState& s = library_.screen();
+  const DesignTable& design = vestranoDesign();
   // Whatever size the host gives, the page keeps its own.
-  guard.step([&] { form_.surface()->put(u"Height", Variant::single(15360 * s.FaktorY)); });
-  guard.step([&] { form_.surface()->put(u"Width", Variant::single(19200 * s.FaktorX)); });
+  guard.step([&] { form_.surface()->put(u"Height", Variant::single(design.height * s.FaktorY)); });
+  guard.step([&] { form_.surface()->put(u"Width", Variant::single(design.width * s.FaktorX)); });
 }
 
 void Vestrano::UserControl_Show() noexcept {

@@ -8,6 +8,8 @@ namespace vestrano {
 
 // The contained controls of the page as designed for a 1280-pixel screen.
 const DesignTable& vestranoDesign();
+// The design row of a contained control of the page, by its name; the name must be the design's.
+const DesignControl& vestranoRow(TextView name);
 
 struct PageSettings {
   // The password level at which footer key 4 can be switched. The default is the installation's

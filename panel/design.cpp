@@ -1,4 +1,7 @@
 // The panel as designed for a 1280-pixel screen at 15 twips per pixel; the set-up scales it.
+#include <array>
+#include <stdexcept>
+
 #include "panel/ver1.h"
 #include "platform/colour.h"
 namespace vestrano {
@@ -14,21 +17,28 @@ constexpr BarDesign kAccuBar{
     {20, 40, 60, 80},
     {colour::kRed, colour::kOrange, colour::kYellow, colour::kYellowGreen, colour::kGreen}};
 
-constexpr DesignControl freigabePic(int16_t i) {
+// Rows lie 1605 twips apart, in the order of the row table.
+constexpr float kRowPitch = 1605;
+
+// The accumulator row's status shows only once a capacity is read.
+constexpr DesignControl freigabePic(size_t row) {
+  const int16_t i = ver1::kRowTable[row].index;
   DesignControl c{.name = u"FreigabePic", .index = i, .kind = ControlKind::PictureBox};
-  c.left = 3660, c.top = 420.0f + 1605.0f * i, c.width = 1050, c.height = 1050;
-  c.visible = i < 5;
+  c.left = 3660, c.top = 420.0f + kRowPitch * static_cast<float>(row), c.width = 1050, c.height = 1050;
+  c.visible = row < ver1::kStateRows;
   return c;
 }
 
-constexpr DesignControl diagnosePic(int16_t i) {
+constexpr DesignControl diagnosePic(size_t row) {
+  const int16_t i = ver1::kRowTable[row].index;
   DesignControl c{.name = u"DiagnosePic", .index = i, .kind = ControlKind::VWSPicBox};
-  c.left = 4875, c.top = 210.0f + 1605.0f * i, c.width = 1485, c.height = 1485;
+  c.left = 4875, c.top = 210.0f + kRowPitch * static_cast<float>(row), c.width = 1485, c.height = 1485;
   c.backColor = kLightGrey;
   return c;
 }
 
-constexpr DesignControl diagnoseSym(int16_t i) {
+constexpr DesignControl diagnoseSym(size_t row) {
+  const int16_t i = ver1::kRowTable[row].index;
   DesignControl c{.name = u"DiagnoseSym", .index = i, .kind = ControlKind::Image, .parent = u"DiagnosePic"};
   c.left = 30, c.top = 30, c.width = 300, c.height = 300;
   return c;
@@ -53,14 +63,14 @@ constexpr DesignControl batterieProz() {
 }
 
 constexpr DesignControl batterieSym() {
-  DesignControl c{.name = u"BatterieSym", .index = 5, .kind = ControlKind::Image};
+  DesignControl c{.name = u"BatterieSym", .index = ver1::kAccuRow.index, .kind = ControlKind::Image};
   c.left = 5055, c.top = 8310, c.width = 1005, c.height = 720;
   c.visible = false;
   return c;
 }
 
 constexpr DesignControl batterie() {
-  DesignControl c{.name = u"Batterie", .index = 5, .kind = ControlKind::VWSBar};
+  DesignControl c{.name = u"Batterie", .index = ver1::kAccuRow.index, .kind = ControlKind::VWSBar};
   c.left = 4875, c.top = 8235, c.width = 1485, c.height = 1485;
   c.visible = false;
   c.backColor = kLightGrey;
@@ -68,30 +78,22 @@ constexpr DesignControl batterie() {
   return c;
 }
 
-// Bottom to top; each DiagnoseSym(i) lies inside its DiagnosePic(i).
-constexpr DesignControl kControls[] = {
-    freigabePic(0),
-    freigabePic(1),
-    freigabePic(2),
-    freigabePic(3),
-    freigabePic(4),
-    freigabePic(5),
-    diagnosePic(0),
-    diagnosePic(1),
-    diagnosePic(2),
-    diagnosePic(3),
-    diagnosePic(4),
-    diagnoseSym(0),
-    diagnoseSym(1),
-    diagnoseSym(2),
-    diagnoseSym(3),
-    diagnoseSym(4),
-    text(u"VersionInd", 10095, u"Version 2.0"),
-    text(u"ServicePackInd", 10695, u""),
-    batterieProz(),
-    batterieSym(),
-    batterie(),
-};
+// Bottom to top: every row's status, the state rows' boxes, then their symbols, each DiagnoseSym(i)
+// inside its DiagnosePic(i); the texts and the accumulator's controls above them.
+constexpr size_t kControlCount = std::size(ver1::kRowTable) + 2 * ver1::kStateRows + 5;
+constexpr std::array<DesignControl, kControlCount> kControls = [] {
+  std::array<DesignControl, kControlCount> c{};
+  size_t n = 0;
+  for (size_t row = 0; row < std::size(ver1::kRowTable); ++row) c[n++] = freigabePic(row);
+  for (size_t row = 0; row < ver1::kStateRows; ++row) c[n++] = diagnosePic(row);
+  for (size_t row = 0; row < ver1::kStateRows; ++row) c[n++] = diagnoseSym(row);
+  c[n++] = text(u"VersionInd", 10095, u"Version 2.0");
+  c[n++] = text(u"ServicePackInd", 10695, u"");
+  c[n++] = batterieProz();
+  c[n++] = batterieSym();
+  c[n++] = batterie();
+  return n == c.size() ? c : throw std::logic_error("a panel design row left empty");
+}();
 
 constexpr DesignTable kDesign{19200, 11475, kLightGrey, kControls};
 

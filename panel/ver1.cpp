@@ -39,9 +39,13 @@ State stateOf(int16_t reading) {
   }
 }
 
-constexpr TextView kRowVariables[Ver1::kRows] = {variable::kTemp, variable::kFan,    variable::kVolt,
-                                                 variable::kBatt, variable::kSchalt, variable::kAccuCapacity};
-constexpr TextView kSymbolWords[Ver1::kRows] = {u"Temp", u"Fan", u"Volt", u"Batt", u"Cab", u"Accu"};
+using ver1::kAccuRow;
+using ver1::kRowTable;
+using ver1::kStateRows;
+using ver1::Row;
+
+// Where a row's reading is kept in Werte and WerteAlt: its place in the table.
+constexpr size_t kAccu = kStateRows;
 
 Text picture(TextView base, const Text& width, TextView extension) {
   return Text(base) + width + Text(extension);
@@ -86,11 +90,12 @@ void Ver1::putBildInit(Bool16 value) noexcept {
 
 void Ver1::setUp(Guard& guard) noexcept {
   const ScreenState& s = library_.screen();
-  auto box = [&](int16_t i) { return form_.control(u"DiagnosePic", i); };
-  auto status = [&](int16_t i) { return form_.control(u"FreigabePic", i); };
-  auto symbol = [&](int16_t i) { return form_.control(u"DiagnoseSym", i); };
-  auto bar = [&] { return form_.control(u"Batterie", 5); };
-  auto accu = [&] { return form_.control(u"BatterieSym", 5); };
+  const Row& first = kRowTable[0];
+  auto box = [&](const Row& r) { return form_.control(u"DiagnosePic", r.index); };
+  auto status = [&](const Row& r) { return form_.control(u"FreigabePic", r.index); };
+  auto symbol = [&](const Row& r) { return form_.control(u"DiagnoseSym", r.index); };
+  auto bar = [&] { return form_.control(u"Batterie", kAccuRow.index); };
+  auto accu = [&] { return form_.control(u"BatterieSym", kAccuRow.index); };
   auto label = [&] { return form_.control(u"BatterieProz"); };
   // Every row is placed like row 0, the design width being 1280 at 15 twips per pixel.
   auto place = [&](ObjectRef control, float top, Bool16 scaleFont = kFalse) {
@@ -112,46 +117,49 @@ void Ver1::setUp(Guard& guard) noexcept {
   // number of pixels below the one before it.
   int16_t zeilenabstand = 0;
   guard.step([&] {
-    const float pitch = arith::checked((lengthOf(box(1), u"Top") - lengthOf(box(0), u"Top")) * s.FaktorY);
+    const float pitch =
+        arith::checked((lengthOf(box(kRowTable[1]), u"Top") - lengthOf(box(first), u"Top")) * s.FaktorY);
     zeilenabstand = KorrekturTwipPix(library_, pitch, kFalse, 1280, 15, 15);
   });
 
-  guard.step([&] { place(box(0), 0); });
-  guard.step([&] { place(status(0), 0); });
-  auto below = [&](const ObjectRef& first, int16_t rows) {
-    return arith::checked(lengthOf(first, u"Top") + static_cast<float>(arith::multiply(zeilenabstand, rows)));
+  guard.step([&] { place(box(first), 0); });
+  guard.step([&] { place(status(first), 0); });
+  // The row's place below the first row's control, rows counted by the table.
+  auto below = [&](const ObjectRef& top, size_t row) {
+    return arith::checked(lengthOf(top, u"Top") +
+                          static_cast<float>(arith::multiply(zeilenabstand, static_cast<int16_t>(row))));
   };
-  for (int16_t i = 1; i <= 4; ++i) {
-    guard.step([&] { place(box(i), below(box(0), i)); });
-    guard.step([&] { place(status(i), below(status(0), i)); });
+  for (size_t row = 1; row < kStateRows; ++row) {
+    guard.step([&] { place(box(kRowTable[row]), below(box(first), row)); });
+    guard.step([&] { place(status(kRowTable[row]), below(status(first), row)); });
   }
-  guard.step([&] { place(bar(), below(box(0), 5)); });
-  guard.step([&] { place(status(5), below(status(0), 5)); });
+  guard.step([&] { place(bar(), below(box(first), kAccu)); });
+  guard.step([&] { place(status(kAccuRow), below(status(first), kAccu)); });
   guard.step([&] { place(label(), 0, kTrue); });
 
-  for (int16_t i = 0; i < kRows; ++i) {
+  for (const Row& r : kRowTable) {
     guard.step([&] {
-      const Text name =
-          picture(u"Vestrano\\Vestrano_", Text(kSymbolWords[i]) + u"_" + s.AufloesungText, u".gif");
-      const ObjectRef target = i < 5 ? symbol(i) : accu();
+      const Text name = picture(u"Vestrano\\Vestrano_", Text(r.symbol) + u"_" + s.AufloesungText, u".gif");
+      const ObjectRef target = &r == &kAccuRow ? accu() : symbol(r);
       target->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
     });
   }
 
-  for (int16_t i = 0; i < 5; ++i) {
+  for (size_t row = 0; row < kStateRows; ++row) {
+    const Row& r = kRowTable[row];
     guard.step([&] {
-      const float left = (lengthOf(box(i), u"Width") - lengthOf(symbol(i), u"Width")) / 2;
-      symbol(i)->put(u"Left", Variant::single(left));
+      const float left = (lengthOf(box(r), u"Width") - lengthOf(symbol(r), u"Width")) / 2;
+      symbol(r)->put(u"Left", Variant::single(left));
     });
     guard.step([&] {
-      const float top = (lengthOf(box(i), u"Height") - lengthOf(symbol(i), u"Height")) / 2;
-      symbol(i)->put(u"Top", Variant::single(top));
+      const float top = (lengthOf(box(r), u"Height") - lengthOf(symbol(r), u"Height")) / 2;
+      symbol(r)->put(u"Top", Variant::single(top));
     });
     guard.step([&] {
       Variant mode = Variant::integer(aufloesungsModus_);
-      box(i)->put(visiwin::kLayoutMode, Variant::ref(mode));
+      box(r)->put(visiwin::kLayoutMode, Variant::ref(mode));
     });
-    guard.step([&] { werteAlt_[i] = -1; });
+    guard.step([&] { werteAlt_[row] = -1; });
   }
 
   guard.step([&] {
@@ -165,7 +173,7 @@ void Ver1::setUp(Guard& guard) noexcept {
     accu()->put(u"Top", Variant::single(top));
   });
 
-  guard.step([&] { werteAlt_[5] = -2; });
+  guard.step([&] { werteAlt_[kAccu] = -2; });
   guard.step([&] {
     Variant mode = Variant::integer(aufloesungsModus_);
     bar()->put(visiwin::kLayoutMode, Variant::ref(mode));
@@ -265,48 +273,49 @@ void Ver1::WerteLesen() noexcept {
   // The names are made once: a refresh builds no text it does not show.
   static const std::array<Text, kRows> names = [] {
     std::array<Text, kRows> out;
-    for (int i = 0; i < kRows; ++i) out[static_cast<size_t>(i)] = Text(kRowVariables[i]);
+    for (size_t row = 0; row < out.size(); ++row) out[row] = Text(kRowTable[row].variable);
     return out;
   }();
-  auto read = [&](int i) {
-    werte_[i] = library_.variables().read(names[static_cast<size_t>(i)]).toInteger();
-  };
+  auto read = [&](size_t row) { werte_[row] = library_.variables().read(names[row]).toInteger(); };
 
-  for (int i = 0; i < 5; ++i) guard.step([&] { read(i); });
-  for (int16_t i = 0; i < 5; ++i) {
-    if (!guard.test([&] { return werte_[i] != werteAlt_[i]; })) continue;
-    const State state = stateOf(werte_[i]);
+  for (size_t row = 0; row < kStateRows; ++row) guard.step([&] { read(row); });
+  for (size_t row = 0; row < kStateRows; ++row) {
+    const int16_t index = kRowTable[row].index;
+    if (!guard.test([&] { return werte_[row] != werteAlt_[row]; })) continue;
+    const State state = stateOf(werte_[row]);
     guard.step([&] {
       const Text name = state.ok ? okPicture(s.AufloesungText) : escPicture(s.AufloesungText);
-      form_.control(u"FreigabePic", i)->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
+      form_.control(u"FreigabePic", index)->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
     });
     guard.step([&] {
       Variant colour = Variant::longInt(state.colour);
-      form_.control(u"DiagnosePic", i)->put(dispid::kBackColor, Variant::ref(colour));
+      form_.control(u"DiagnosePic", index)->put(dispid::kBackColor, Variant::ref(colour));
     });
-    guard.step([&] { werteAlt_[i] = werte_[i]; });
+    guard.step([&] { werteAlt_[row] = werte_[row]; });
   }
 
-  guard.step([&] { read(5); });
-  if (guard.test([&] { return werte_[5] != werteAlt_[5]; })) {
+  const int16_t accu = kAccuRow.index;
+  guard.step([&] { read(kAccu); });
+  if (guard.test([&] { return werte_[kAccu] != werteAlt_[kAccu]; })) {
     auto show = [&](bool visible) {
-      guard.step([&] { form_.control(u"FreigabePic", 5)->put(u"Visible", Variant::boolean(visible)); });
-      guard.step([&] { form_.control(u"Batterie", 5)->put(dispid::kVisible, Variant::boolean(visible)); });
-      guard.step([&] { form_.control(u"BatterieSym", 5)->put(u"Visible", Variant::boolean(visible)); });
+      guard.step([&] { form_.control(u"FreigabePic", accu)->put(u"Visible", Variant::boolean(visible)); });
+      guard.step([&] { form_.control(u"Batterie", accu)->put(dispid::kVisible, Variant::boolean(visible)); });
+      guard.step([&] { form_.control(u"BatterieSym", accu)->put(u"Visible", Variant::boolean(visible)); });
       guard.step([&] { form_.control(u"BatterieProz")->put(u"Visible", Variant::boolean(visible)); });
     };
-    if (guard.test([&] { return werte_[5] >= 0 && werteAlt_[5] < 0; })) {
+    if (guard.test([&] { return werte_[kAccu] >= 0 && werteAlt_[kAccu] < 0; })) {
       guard.step([&] {
-        form_.control(u"FreigabePic", 5)
+        form_.control(u"FreigabePic", accu)
             ->putRef(u"Picture", Variant::object(HoleBild(library_, okPicture(s.AufloesungText))));
       });
       show(true);
     }
-    if (guard.test([&] { return werteAlt_[5] >= 0 && werte_[5] < 0; })) show(false);
-    guard.step(
-        [&] { form_.control(u"BatterieProz")->put(u"Caption", Variant::text(decimal(werte_[5]) + u"%")); });
+    if (guard.test([&] { return werteAlt_[kAccu] >= 0 && werte_[kAccu] < 0; })) show(false);
+    guard.step([&] {
+      form_.control(u"BatterieProz")->put(u"Caption", Variant::text(decimal(werte_[kAccu]) + u"%"));
+    });
   }
-  guard.step([&] { werteAlt_[5] = werte_[5]; });
+  guard.step([&] { werteAlt_[kAccu] = werte_[kAccu]; });
 }
 
 }  // namespace vestrano

@@ -1,10 +1,12 @@
 #pragma once
 // The diagnostics panel: six rows of panel-PC health, the software version and the service pack.
 #include <array>
+#include <cstddef>
 
 #include "platform/design.h"
 #include "platform/form.h"
 #include "platform/library.h"
+#include "platform/visiwin.h"
 
 namespace vestrano {
 
@@ -13,6 +15,22 @@ inline constexpr TextView kTypeName = u"Ver1";
 inline constexpr DispId kDatenLesen = 0x68030004;
 inline constexpr DispId kBildShow = 0x68030005;
 inline constexpr DispId kBildInit = 0x68030006;
+
+// One row of the panel, top to bottom: the process variable it shows, the word its symbol's
+// picture is named with, the index of its controls. The state rows come first, each with
+// FreigabePic, DiagnosePic and DiagnoseSym; the accumulator row is last, with FreigabePic,
+// Batterie and BatterieSym.
+struct Row {
+  TextView variable;
+  TextView symbol;
+  int16_t index;
+};
+inline constexpr Row kRowTable[] = {
+    {variable::kTemp, u"Temp", 0}, {variable::kFan, u"Fan", 1},    {variable::kVolt, u"Volt", 2},
+    {variable::kBatt, u"Batt", 3}, {variable::kSchalt, u"Cab", 4}, {variable::kAccuCapacity, u"Accu", 5},
+};
+inline constexpr size_t kStateRows = std::size(kRowTable) - 1;
+inline constexpr const Row& kAccuRow = kRowTable[kStateRows];
 }  // namespace ver1
 
 class Guard;
@@ -26,7 +44,7 @@ const DesignTable& ver1Design();
 
 class Ver1 {
  public:
-  static constexpr int kRows = 6;
+  static constexpr int kRows = static_cast<int>(std::size(ver1::kRowTable));
 
   Ver1(Library& library, Form& form) : library_(library), form_(form) {}
 

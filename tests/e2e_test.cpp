@@ -238,7 +238,7 @@ TEST_F(CommandLine, BadInputEndsWithItsExitCodeAndAMessageThatSaysWhere) {
       {{"--width", "900"}, 2, "--width expects 800, 1024 or 1280, got '900'; try --help", ""},
       {{"--ticks"}, 2, "--ticks needs a value; try --help", ""},
       {{"--project", "nowhere"}, 1, "project folder not found: nowhere", ""},
-      {{"--values", "bad.ini", "--headless"}, 1, "bad.ini:3: expected a number or a \"text\"", ""},
+      {{"--values", "bad.ini", "--headless"}, 1, "bad.ini:3: expected a number, a \"text\"", ""},
       {{"--script", "bad.txt"}, 1, "bad.txt:3: expected tick [N]", ""},
       {{"--script", "clock.txt"}, 1, "clock.txt:3: the simulated clock runs to", ""},
       {{"--values", "huge.ini"}, 1, "values file too large: huge.ini has 5242889 bytes", ""},

@@ -106,7 +106,8 @@ class RenderTest : public ::testing::TestWithParam<int> {
     sim::RenderOptions options;
     options.texts = &texts_;
     options.messageBox = messageBox;
-    return sim::renderScreen(runtime_, width_, screenHeightOf(width_), options);
+    runtime_.setScreen(width_);
+    return sim::renderScreen(runtime_, options);
   }
 
   const sim::SimForm& pageForm() { return *runtime_.page(page_)->form; }
@@ -278,7 +279,8 @@ TEST_P(RenderTest, ClicksFindTheFooterKeyUnderThem) {
 TEST_P(RenderTest, NothingIsDrawnOutsideThePageOrTheScreen) {
   start(GetParam(), {1, 1, 1, 1, 1, 85});
   // The page on the largest screen: what lies beyond the page stays as the screen was.
-  const Canvas canvas = sim::renderScreen(runtime_, 1400, 1100);
+  runtime_.setScreen(1400, 1100);
+  const Canvas canvas = sim::renderScreen(runtime_);
   const Rect page{0, 0, px(pageForm().surfaceState().width()), px(pageForm().surfaceState().height())};
   ASSERT_EQ(page.width, GetParam());
   const uint32_t outside = canvas.pixel(1399, 1099);
@@ -292,7 +294,8 @@ TEST_P(RenderTest, NothingIsDrawnOutsideThePageOrTheScreen) {
     EXPECT_EQ(canvas.pixel(language.left + language.width / 2, language.top + language.height / 2), outside);
   }
   // A screen smaller than the page is simply filled.
-  const Canvas small = sim::renderScreen(runtime_, 320, 200);
+  runtime_.setScreen(320, 200);
+  const Canvas small = sim::renderScreen(runtime_);
   EXPECT_EQ(small.width(), 320);
   EXPECT_EQ(small.height(), 200);
 }

@@ -8,6 +8,7 @@
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
 #include "sim/cli/values.h"
+#include "sim/render/canvas.h"
 
 namespace vestrano {
 namespace {
@@ -76,14 +77,18 @@ TEST(ScenarioScript, ABadLineFailsWithFileLineAndWhatWasExpected) {
   };
   const Case cases[] = {
       {"sett a 1", "unknown command 'sett', expected one of set, remove"},
-      {"set a", "expected set NAME VALUE (a number or \"text\")"},
-      {"set a twelve", "expected set NAME VALUE (a number or \"text\")"},
+      {"set a", "expected set NAME VALUE (a number, \"text\", True, False, Empty, Null or TYPE:NUMBER)"},
+      {"set a twelve", "expected set NAME VALUE ("},
+      {"set a byte:300", "expected set NAME VALUE ("},
       {"set a \"open", "a text without its closing double quote"},
       {"set a \"x\"y", "expected a blank after the closing double quote"},
       {"fail a b \"t\"", "expected fail NAME NUMBER \"TEXT\""},
       {"width 99999", "expected width W (a whole number, e.g. 1024)"},
       {"page 0", "expected page N (1 for the first page created)"},
       {"resize 100 -1", "expected resize W H (twips, not negative)"},
+      {"resize Null 1", "expected resize W H (twips, not negative)"},
+      {"resize 100 Empty", "expected resize W H (twips, not negative)"},
+      {"resize True 1", "expected resize W H (twips, not negative)"},
       {"show now", "expected show (no arguments)"},
       {"tick -1", "expected tick [N] (N not negative)"},
       {"tick 1 2", "expected tick [N] (N not negative)"},
@@ -163,6 +168,29 @@ TEST(ScenarioScript, FailFormsNameTheOperationTargetMemberAndHowLong) {
   EXPECT_EQ(old[0].name, u"map");
 }
 
+TEST(ScenarioScript, SetTakesEveryTypeAValuesFileDoes) {
+  struct Case {
+    std::string word;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"True", Variant::boolean(true)},
+      {"False", Variant::boolean(false)},
+      {"Empty", Variant()},
+      {"null", Variant::null()},
+      {"byte:7", Variant::byte(7)},
+      {"single:1.5", Variant::single(1.5f)},
+      {"\"Null\"", Variant::text(u"Null")},
+      {"40000", Variant::longInt(40000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const auto steps = parseScenario("set Ch1.x " + c.word + "\n", "s.txt").steps;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].value, c.expected);
+  }
+}
+
 class ScenarioRun : public testing::SimTest {
  protected:
   ScenarioRun() {
@@ -179,7 +207,7 @@ class ScenarioRun : public testing::SimTest {
   }
 
   sim::SimRuntime runtime_{host_};
-  sim::ScenarioContext context_{runtime_, PageSettings{}, nullptr, 1280};
+  sim::ScenarioContext context_{runtime_, PageSettings{}, nullptr};
 };
 
 TEST_F(ScenarioRun, StepsDriveTheRuntimeAndPrintOneLineEach) {
@@ -222,6 +250,62 @@ TEST_F(ScenarioRun, StepsDriveTheRuntimeAndPrintOneLineEach) {
   EXPECT_EQ(state["reports"][0]["number"], 94.0);
   EXPECT_EQ(state["reports"][0]["description"], "Invalid use of Null");
   EXPECT_EQ(state["reports"][0]["procedure"], "WerteLesen");
+}
+
+TEST_F(ScenarioRun, EveryTypeFromAValuesFileOrSetReachesThePanelAsItsType) {
+  const auto values = root_ / "typed.ini";
+  testing::writeFile(values,
+                     "[Values]\n"
+                     "Ch1.T_diagnose2<.mb_temp_ist>=byte:2\n"
+                     "Ch1.T_diagnose2<.mb_fan_ist>=Null\n"
+                     "Ch1.T_diagnose2<.mb_volt_ist>=single:2.5\n"
+                     "Ch1.T_diagnose<.mb_accu_capacity>=single:35.5\n");
+  const auto dump = root_ / "state.json";
+  const std::string log = run("values " + values.string() +
+                              "\n"
+                              "set Ch1.T_diagnose2<.mb_batt_ist> True\n"
+                              "set Ch1.T_diagnose2<.mb_schalt_ist> Empty\n"
+                              "create\n"
+                              "show\n"
+                              "dump " +
+                              dump.string() + "\n");
+  std::ifstream in(dump);
+  const auto state = nlohmann::json::parse(in);
+  const auto& variables = state["variables"];
+  EXPECT_EQ(variables["Ch1.T_diagnose2<.mb_fan_ist>"], "Null");
+  EXPECT_EQ(variables["Ch1.T_diagnose2<.mb_batt_ist>"], true);
+  const auto& panel = state["pages"][0]["Ver1"];
+  // Byte 2 is yellow, single 2.5 rounds to 2 (halves to even), True is -1, Empty is 0.
+  EXPECT_EQ(panel["Werte"], (nlohmann::json{2, 0, 2, -1, 0, 36}));
+  EXPECT_EQ(panel["controls"]["DiagnosePic(0)"]["backColor"], 0x0000FFFF);
+  EXPECT_EQ(panel["controls"]["DiagnosePic(2)"]["backColor"], 0x0000FFFF);
+  EXPECT_EQ(panel["controls"]["BatterieProz"]["caption"], "36%");
+  // Null converting to a number is the one failure: the row keeps what it had.
+  ASSERT_EQ(state["reports"].size(), 1u) << log;
+  EXPECT_EQ(state["reports"][0]["number"], 94.0);
+  EXPECT_EQ(state["reports"][0]["description"], "Invalid use of Null");
+  EXPECT_EQ(state["reports"][0]["procedure"], "WerteLesen");
+}
+
+TEST_F(ScenarioRun, ASnapshotHasTheRuntimesScreenWhateverTheVariableTellsThePage) {
+  const auto png = root_ / "screen.png";
+  const auto dump = root_ / "state.json";
+  // The variable alone changes what the page lays itself out for, not the screen it is shown on.
+  const std::string log = run("set parameter<.aufloesung> 1024\ncreate\nshow\nsnapshot " + png.string() +
+                              "\ndump " + dump.string() + "\nwidth 800\nsnapshot " + png.string() + "\n");
+  EXPECT_NE(log.find("4: snapshot " + png.string() + " -> 1280 x 1024"), std::string::npos) << log;
+  std::ifstream in(dump);
+  const auto state = nlohmann::json::parse(in);
+  EXPECT_EQ(state["screen"]["Aufloesung"], 1024);
+  EXPECT_EQ(state["runtimeScreen"],
+            (nlohmann::json{
+                {"width", 1280}, {"height", 1024}, {"twipsPerPixelX", 15.0}, {"twipsPerPixelY", 15.0}}));
+  // width sets both the screen and the variable.
+  EXPECT_NE(log.find("7: snapshot " + png.string() + " -> 800 x 600"), std::string::npos) << log;
+  const sim::Canvas canvas = sim::Canvas::loadPng(png);
+  EXPECT_EQ(canvas.width(), 800);
+  EXPECT_EQ(canvas.height(), 600);
+  EXPECT_EQ(host_.variables().peek(u"parameter<.aufloesung>"), Variant::integer(800));
 }
 
 TEST_F(ScenarioRun, AScriptMakesOutsideOperationsFailAndSeesTheMarkersAndTypesInItsDump) {

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "fixture.h"
+#include "page/vestrano.h"
 #include "panel/ver1.h"
 #include "platform/outside.h"
 #include "platform/visiwin.h"
@@ -119,6 +120,42 @@ TEST_F(SimControls, AssignmentsThatDoNotConvertFailAndChangeNothing) {
                                     "put BatterieProz.Picture = 1 failed 438",
                                     "put BatterieProz.BackColor = <Label> failed 13",
                                 }));
+}
+
+TEST_F(SimControls, TheSurfaceAnswersItsOwnMembersAsAControlDoes) {
+  sim::SimForm form(vestranoDesign(), "Vestrano", context_);
+  ObjectRef surface = form.surface();
+  EXPECT_EQ(surface->typeName(), u"Vestrano");
+  EXPECT_EQ(surface->get(dispid::kBackColor), Variant::longInt(vestranoDesign().backColor));
+  const auto picture = std::make_shared<sim::SimPicture>("Vestrano\\VestranoVer1_1280.bmp", 2, 2,
+                                                         std::vector<uint32_t>(4, 0xFF000000u));
+  const size_t mark = host_.journal().size();
+  surface->put(u"width", Variant::integer(15360));
+  surface->put(u"Height", Variant::text(u"11520"));
+  surface->put(dispid::kBackColor, Variant::integer(255));
+  surface->putRef(u"Picture", Variant::object(picture));
+  // No container: none of the extender properties, and the shared conversion refuses as for a control.
+  EXPECT_EQ(failureOf([&] { surface->get(u"Left"); }), err::kNoSuchMember);
+  EXPECT_EQ(failureOf([&] { surface->put(dispid::kVisible, Variant::boolean(false)); }), err::kNoSuchMember);
+  EXPECT_EQ(failureOf([&] { surface->put(u"Width", Variant::text(u"breit")); }), err::kTypeMismatch);
+  EXPECT_EQ(failureOf([&] { surface->putRef(u"Height", Variant::object(nullptr)); }), err::kNoSuchMember);
+  EXPECT_EQ(surface->get(u"Width"), Variant::single(15360));
+  EXPECT_EQ(journalSince(mark), (std::vector<std::string>{
+                                    "put Vestrano.Width = 15360",
+                                    "put Vestrano.Height = \"11520\"",
+                                    "put Vestrano.BackColor = 255",
+                                    "putref Vestrano.Picture = <Picture>",
+                                    "get Vestrano.Left failed 438",
+                                    "put Vestrano.DispId(-2147418105) = False failed 438",
+                                    "put Vestrano.Width = \"breit\" failed 13",
+                                    "putref Vestrano.Height = Nothing failed 438",
+                                    "get Vestrano.Width = 15360",
+                                }));
+  const sim::SimSurface& state = form.surfaceState();
+  EXPECT_EQ(state.width(), 15360.0f);
+  EXPECT_EQ(state.height(), 11520.0f);
+  EXPECT_EQ(state.backColor(), 255);
+  EXPECT_EQ(state.simPicture(), picture.get());
 }
 
 TEST_F(SimControls, GetsAndPutsAreJournaledWithTheControlsName) {

@@ -12,7 +12,7 @@ namespace {
 using sim::InputError;
 using sim::parseValues;
 
-TEST(ValuesFile, ReadsNumbersAndTextsWithTheirTypes) {
+TEST(ValuesFile, ReadsEveryTypeFromNumbersTextsWordsAndTypedForms) {
   struct Case {
     std::string written;
     Variant expected;
@@ -30,6 +30,22 @@ TEST(ValuesFile, ReadsNumbersAndTextsWithTheirTypes) {
       {"\"\"", Variant::text(u"")},
       {R"("say \"hi\" \\ ok")", Variant::text(u"say \"hi\" \\ ok")},
       {"\"Fußzeile\"", Variant::text(u"Fußzeile")},
+      {"\"True\"", Variant::text(u"True")},
+      // The words and typed forms, for every type the page may meet.
+      {"True", Variant::boolean(true)},
+      {"false", Variant::boolean(false)},
+      {"EMPTY", Variant()},
+      {"Null", Variant::null()},
+      {"byte:7", Variant::byte(7)},
+      {"Byte:0", Variant::byte(0)},
+      {"byte:255", Variant::byte(255)},
+      {"single:1.5", Variant::single(1.5f)},
+      {"single:0.1", Variant::single(0.1f)},
+      {"single:-3", Variant::single(-3.0f)},
+      {"integer:-32768", Variant::integer(-32768)},
+      {"long:5", Variant::longInt(5)},
+      {"double:2", Variant::dbl(2)},
+      {"double:+1e3", Variant::dbl(1000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -54,6 +70,7 @@ TEST(ValuesFile, TakesCommentsBlankLinesCrLfAndBlanksAroundTheEqualsSign) {
 }
 
 TEST(ValuesFile, AMalformedLineNamesFileLineAndWhatIsWrong) {
+  const char* kExpected = "expected a number, a \"text\", True, False, Empty, Null or TYPE:NUMBER for";
   struct Case {
     std::string content;
     std::string message;
@@ -65,16 +82,17 @@ TEST(ValuesFile, AMalformedLineNamesFileLineAndWhatIsWrong) {
       {"[Values]\n=5\n", "v.ini:2: a value without a name"},
       {"[Values]\nCh1 x=5\n", "v.ini:2: blank inside the name 'Ch1 x'"},
       {"[Values]\nCh1.x=\n", "v.ini:2: no value for Ch1.x"},
-      {"[Values]\n;ok\nCh1.x=abc\n", "v.ini:3: expected a number or a \"text\" for Ch1.x, got abc"},
-      {"[Values]\nCh1.x=\"open\n", "v.ini:2: expected a number or a \"text\" for Ch1.x, got \"open"},
+      {"[Values]\n;ok\nCh1.x=abc\n", std::string("v.ini:3: ") + kExpected + " Ch1.x, got abc"},
+      {"[Values]\nCh1.x=\"open\n", std::string("v.ini:2: ") + kExpected + " Ch1.x, got \"open"},
       {"[Values]\nCh1.x=1 ; late comment\n",
-       "v.ini:2: expected a number or a \"text\" for Ch1.x, got 1 ; late comment"},
-      {"[Values]\nCh1.x=nan\n", "v.ini:2: expected a number or a \"text\" for Ch1.x, got nan"},
+       std::string("v.ini:2: ") + kExpected + " Ch1.x, got 1 ; late comment"},
+      {"[Values]\nCh1.x=nan\n", std::string("v.ini:2: ") + kExpected + " Ch1.x, got nan"},
+      {"[Values]\nCh1.x=byte:256\n", std::string("v.ini:2: ") + kExpected + " Ch1.x, got byte:256"},
       // A long line is quoted in part, cut before a character that does not fit.
       {"[Values]\n" + std::string(59, 'x') + "\xC3\xA9" + std::string(5000, 'y') + "\n",
        "v.ini:2: expected name=value, got '" + std::string(59, 'x') + "...'"},
       {"[Values]\nCh1.x=" + std::string(70, '7') + "z\n",
-       "v.ini:2: expected a number or a \"text\" for Ch1.x, got " + std::string(60, '7') + "..."},
+       std::string("v.ini:2: ") + kExpected + " Ch1.x, got " + std::string(60, '7') + "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -84,6 +102,15 @@ TEST(ValuesFile, AMalformedLineNamesFileLineAndWhatIsWrong) {
     } catch (const InputError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
+  }
+}
+
+TEST(ValuesFile, ATypedFormOutsideItsTypeOrAWordNearlyRightIsNoValue) {
+  for (const char* word : {"byte:256", "byte:-1", "byte:1.5", "integer:32768", "integer:2.5",
+                           "long:2147483648", "single:1e39", "single:nan", "double:inf", "short:5",
+                           "byte:", ":5", "byte:x", "byte: 7", "Nul", "Truee", "byte:7:8"}) {
+    SCOPED_TRACE(word);
+    EXPECT_FALSE(sim::parseValue(word));
   }
 }
 

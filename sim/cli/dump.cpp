@@ -259,6 +259,11 @@ std::string dumpState(const SimRuntime& runtime) {
                  {"TwipsProPixelX", screen.TwipsProPixelX},
                  {"TwipsProPixelY", screen.TwipsProPixelY},
                  {"Arabisch", screen.Arabisch}};
+  const SimScreen shown = runtime.screen();
+  j["runtimeScreen"] = {{"width", shown.width},
+                        {"height", shown.height},
+                        {"twipsPerPixelX", shown.twipsPerPixelX},
+                        {"twipsPerPixelY", shown.twipsPerPixelY}};
   j["reporter"] = {{"FehlerZaehler", library.reporter().FehlerZaehler},
                    {"serverHeld", library.reporter().server != nullptr}};
 

@@ -43,8 +43,9 @@ sizes it to the screen and shows it; with a display it opens the live window, ot
 Options (paths relative to the current directory):
   --project DIR          HMI project folder [@/examples/project]
   --drive DIR            simulated drive folder, c:\x is DIR/c/x [@/examples/drive]
-  --values FILE          process values, [Values] then name=value lines; re-read while running
-                         when the file changes [@/examples/values/healthy.ini]
+  --values FILE          process values, [Values] then name=value lines, values as for set;
+                         re-read while running when the file changes
+                         [@/examples/values/healthy.ini]
   --width W              screen width 800, 1024 or 1280, written to parameter<.aufloesung> over
                          the values file's entry [1280]
   --temp DIR             environment variable Temp, a Windows path such as C:\Temp [unset]
@@ -66,7 +67,9 @@ Options (paths relative to the current directory):
 Scenario script: one command per line; # starts a comment line; words are separated by blanks
 and a text in double quotes may hold blanks (\" and \\ inside it). Every line is checked before
 the first one runs.
-  set NAME VALUE           process variable: a number (2.5, -1, 40000) or "text"
+  set NAME VALUE           process variable: a number (2.5, -1, 40000), "text", True, False,
+                           Empty, Null, or TYPE:NUMBER with TYPE integer, long, byte, single or
+                           double (byte:7, single:1.5)
   remove NAME              the variable no longer exists (reads fail)
   fail NAME NUMBER "TEXT"  every read of NAME fails with that number and text until set again
   fail KIND TARGET [MEMBER] NUMBER "TEXT" [once] [after N]
@@ -79,7 +82,7 @@ the first one runs.
                            lift the faults written so
   record all               keep the whole record (journal, reports, ...) instead of the most recent
   env NAME VALUE           set an environment variable; unenv NAME removes it
-  width W                  same as set parameter<.aufloesung> W
+  width W                  the screen's width, also written to parameter<.aufloesung>
   values FILE              load a values file now
   create                   create a page, which becomes the current one
   page N                   select page N (1-based, in creation order)
@@ -277,6 +280,7 @@ int run(const Options& o) {
   checkInputSize(textsFile, "text table");
   const TextTable texts = TextTable::load(textsFile);
   SimRuntime runtime(host);
+  runtime.setScreen(o.width);
   const PageSettings pageSettings{o.serviceLevel};
 
   const auto finish = [&](int code) {
@@ -285,18 +289,17 @@ int run(const Options& o) {
   };
 
   if (scenario) {
-    ScenarioContext context{runtime, pageSettings, &texts, o.width};
+    ScenarioContext context{runtime, pageSettings, &texts};
     runScenario(*scenario, context, std::cout);
     return finish(kOk);
   }
 
   const PageId page = runtime.createPage(pageSettings);
   if (page == kNoPage) throw Fatal("the page could not be built");
-  const int32_t width = screenWidthOf(runtime, o.width);
-  const int32_t height = runScreenHeight(width);
-  const ScreenState& screen = runtime.library().screen();
-  runtime.resize(page, static_cast<float>(width) * screen.TwipsProPixelX,
-                 static_cast<float>(height) * screen.TwipsProPixelY);
+  // The host sizes the page to its screen.
+  const SimScreen screen = runtime.screen();
+  runtime.resize(page, static_cast<float>(screen.width) * screen.twipsPerPixelX,
+                 static_cast<float>(screen.height) * screen.twipsPerPixelY);
   runtime.show(page);
 
   // An edit of the values file shows on the next refresh; a bad edit keeps the values before it.
@@ -313,7 +316,7 @@ int run(const Options& o) {
   };
 
   if (window) {
-    WindowOptions options{width, height, &texts, reread, o.quitAfterMs};
+    WindowOptions options{&texts, reread, o.quitAfterMs};
     return finish(runWindow(runtime, options));
   }
 
@@ -321,11 +324,11 @@ int run(const Options& o) {
     reread();
     runtime.tick();
   }
-  const fs::path png = o.png.value_or("vestrano-" + std::to_string(width) + ".png");
+  const fs::path png = o.png.value_or("vestrano-" + std::to_string(screen.width) + ".png");
   RenderOptions options;
   options.texts = &texts;
   try {
-    renderScreen(runtime, width, height, options).savePng(png);
+    renderScreen(runtime, options).savePng(png);
   } catch (const std::exception& e) {
     throw Fatal(e.what());
   }

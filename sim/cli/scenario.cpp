@@ -8,7 +8,6 @@
 #include <limits>
 #include <ostream>
 
-#include "platform/screen.h"
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
 #include "sim/cli/values.h"
@@ -37,7 +36,8 @@ struct Syntax {
 constexpr size_t kAny = std::numeric_limits<size_t>::max();
 
 constexpr Syntax kSyntax[] = {
-    {"set", Command::Set, "set NAME VALUE (a number or \"text\")", 2, 2},
+    {"set", Command::Set, "set NAME VALUE (a number, \"text\", True, False, Empty, Null or TYPE:NUMBER)", 2,
+     2},
     {"remove", Command::Remove, "remove NAME", 1, 1},
     {"fail", Command::Fail,
      "fail NAME NUMBER \"TEXT\", or fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N]", 3, kAny},
@@ -119,7 +119,8 @@ bool wholeNumber(const Word& w, T& out) {
 
 bool length(const Word& w, float& out) {
   const auto v = w.quoted ? std::nullopt : parseValue(w.text);
-  if (!v) return false;
+  // A length is a number as written: True, Empty and Null are values, not lengths.
+  if (!v || !v->isNumeric() || v->type() == VarType::Boolean) return false;
   const double d = v->toDouble();
   if (d < 0 || d > std::numeric_limits<float>::max()) return false;
   out = static_cast<float>(d);
@@ -348,6 +349,8 @@ class Runner {
         host_.unsetEnvironment(step.name);
         return {};
       case Command::Width:
+        // The screen and what the project tells the pages about it.
+        rt.setScreen(static_cast<int32_t>(step.number));
         host_.variables().set(Text(variable::kAufloesung),
                               Variant::integer(static_cast<int16_t>(step.number)));
         return {};
@@ -397,12 +400,10 @@ class Runner {
         rt.click(current(), static_cast<int16_t>(step.number));
         return {};
       case Command::Snapshot: {
-        const int32_t width = screenWidthOf(rt, context_.screenWidth);
-        const int32_t height = runScreenHeight(width);
         RenderOptions options;
         options.texts = context_.texts;
-        renderScreen(rt, width, height, options).savePng(step.text);
-        return std::to_string(width) + " x " + std::to_string(height);
+        renderScreen(rt, options).savePng(step.text);
+        return std::to_string(rt.screen().width) + " x " + std::to_string(rt.screen().height);
       }
       case Command::Dump:
         writeFile(step.text, dumpState(rt));
@@ -444,16 +445,6 @@ Scenario parseScenario(std::string_view script, const std::string& fileName) {
 
 Scenario loadScenario(const fs::path& file) {
   return parseScenario(readInputFile(file, "script"), file.string());
-}
-
-int32_t runScreenHeight(int32_t width) noexcept {
-  const int32_t known = screenHeightOf(width);
-  return known > 0 ? known : width / 4 * 3;
-}
-
-int32_t screenWidthOf(const SimRuntime& runtime, int32_t fallback) noexcept {
-  const int16_t found = runtime.context().library.screen().Aufloesung;
-  return found > 0 ? found : fallback;
 }
 
 void runScenario(const Scenario& scenario, ScenarioContext& context, std::ostream& log) {

@@ -69,21 +69,14 @@ struct Scenario {
 Scenario parseScenario(std::string_view script, const std::string& fileName);
 Scenario loadScenario(const std::filesystem::path& file);
 
-// The height of the screen a run draws: the panels' own for 800, 1024 and 1280; 3:4 of any other.
-int32_t runScreenHeight(int32_t width) noexcept;
-
 struct ScenarioContext {
   SimRuntime& runtime;
   PageSettings pageSettings;
   const TextTable* texts = nullptr;
-  int32_t screenWidth = 1280;  // until a page has worked out the screen from its variable
 };
 
 // Runs every step in order and prints one line for each to log. Throws InputError with the
 // script's file:line for a step that cannot run (no page yet, a file that cannot be written).
 void runScenario(const Scenario& scenario, ScenarioContext& context, std::ostream& log);
-
-// The screen width the pages work with: what their last HoleAufloesung found, else fallback.
-int32_t screenWidthOf(const SimRuntime& runtime, int32_t fallback) noexcept;
 
 }  // namespace vestrano::sim

@@ -1,5 +1,7 @@
 #include "sim/cli/values.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr std::string_view kSection = "[Values]";
 constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kExpected =
+    "expected a number, a \"text\", True, False, Empty, Null or TYPE:NUMBER";
 
 std::string_view trim(std::string_view s) {
   const size_t first = s.find_first_not_of(kBlanks);
@@ -23,23 +27,86 @@ std::string_view trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::optional<Variant> parseNumber(std::string_view word) {
+// A number as written, without the typed form's range: integers and decimals, no "inf" or "nan".
+std::optional<double> parseDecimal(std::string_view word, bool& whole) {
   if (word.starts_with('+')) word.remove_prefix(1);
   if (word.empty()) return std::nullopt;
   const char* end = word.data() + word.size();
-  int64_t whole = 0;
-  if (auto [p, ec] = std::from_chars(word.data(), end, whole); ec == std::errc() && p == end) {
-    if (whole >= std::numeric_limits<int16_t>::min() && whole <= std::numeric_limits<int16_t>::max())
-      return Variant::integer(static_cast<int16_t>(whole));
-    if (whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max())
-      return Variant::longInt(static_cast<int32_t>(whole));
-    return Variant::dbl(static_cast<double>(whole));
+  int64_t n = 0;
+  if (auto [p, ec] = std::from_chars(word.data(), end, n); ec == std::errc() && p == end) {
+    whole = true;
+    return static_cast<double>(n);
   }
   // from_chars also takes "inf" and "nan", which no process variable holds.
   if (word.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
   double d = 0;
-  if (auto [p, ec] = std::from_chars(word.data(), end, d); ec == std::errc() && p == end && std::isfinite(d))
-    return Variant::dbl(d);
+  if (auto [p, ec] = std::from_chars(word.data(), end, d);
+      ec == std::errc() && p == end && std::isfinite(d)) {
+    whole = false;
+    return d;
+  }
+  return std::nullopt;
+}
+
+std::optional<Variant> parseNumber(std::string_view word) {
+  bool whole = false;
+  const auto d = parseDecimal(word, whole);
+  if (!d) return std::nullopt;
+  if (whole && *d >= std::numeric_limits<int16_t>::min() && *d <= std::numeric_limits<int16_t>::max())
+    return Variant::integer(static_cast<int16_t>(*d));
+  if (whole && *d >= std::numeric_limits<int32_t>::min() && *d <= std::numeric_limits<int32_t>::max())
+    return Variant::longInt(static_cast<int32_t>(*d));
+  return Variant::dbl(*d);
+}
+
+bool sameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The words that stand for a value of their own.
+struct NamedValue {
+  std::string_view word;
+  Variant (*make)();
+};
+const NamedValue kNamedValues[] = {
+    {"True", [] { return Variant::boolean(true); }},
+    {"False", [] { return Variant::boolean(false); }},
+    {"Empty", [] { return Variant(); }},
+    {"Null", [] { return Variant::null(); }},
+};
+
+// TYPE:NUMBER, for the types a plain number never becomes. A whole-number type takes only whole
+// numbers in its range; single takes what fits a single, rounded to its precision.
+struct TypedForm {
+  std::string_view type;
+  bool whole;
+  double min, max;
+  Variant (*make)(double);
+};
+const TypedForm kTypedForms[] = {
+    {"integer", true, -32768.0, 32767.0, [](double d) { return Variant::integer(static_cast<int16_t>(d)); }},
+    {"long", true, -2147483648.0, 2147483647.0,
+     [](double d) { return Variant::longInt(static_cast<int32_t>(d)); }},
+    {"byte", true, 0.0, 255.0, [](double d) { return Variant::byte(static_cast<uint8_t>(d)); }},
+    {"single", false, -static_cast<double>(std::numeric_limits<float>::max()),
+     static_cast<double>(std::numeric_limits<float>::max()),
+     [](double d) { return Variant::single(static_cast<float>(d)); }},
+    {"double", false, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+     [](double d) { return Variant::dbl(d); }},
+};
+
+std::optional<Variant> parseTyped(std::string_view word) {
+  const size_t colon = word.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  for (const TypedForm& f : kTypedForms) {
+    if (!sameWord(word.substr(0, colon), f.type)) continue;
+    bool whole = false;
+    const auto d = parseDecimal(word.substr(colon + 1), whole);
+    if (!d || (f.whole && !whole) || *d < f.min || *d > f.max) return std::nullopt;
+    return f.make(*d);
+  }
   return std::nullopt;
 }
 
@@ -71,6 +138,9 @@ std::string excerpt(std::string_view piece) {
 
 std::optional<Variant> parseValue(std::string_view word) {
   if (word.starts_with('"')) return parseText(word);
+  for (const NamedValue& n : kNamedValues)
+    if (sameWord(word, n.word)) return n.make();
+  if (word.find(':') != std::string_view::npos) return parseTyped(word);
   return parseNumber(word);
 }
 
@@ -106,7 +176,7 @@ std::vector<ValueEntry> parseValues(std::string_view content, const std::string&
     auto value = parseValue(word);
     if (!value)
       throw InputError(fileName, number,
-                       "expected a number or a \"text\" for " + excerpt(name) + ", got " + excerpt(word));
+                       std::string(kExpected) + " for " + excerpt(name) + ", got " + excerpt(word));
     entries.push_back({fromUtf8(name), std::move(*value), number});
   }
   return entries;

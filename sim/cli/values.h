@@ -4,6 +4,8 @@
 //   ; a comment
 //   Ch1.T_diagnose2<.mb_temp_ist>=2
 //   Ch-1.intern<.ocxname>="Vestrano"
+//   Ch1.T_diagnose<.mb_accu_capacity>=single:35.5
+//   Ch1.T_diagnose2<.mb_fan_ist>=Null
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,8 +47,12 @@ struct ValueEntry {
   int line = 0;
 };
 
-// A number or a text in double quotes (\" and \\ escapes): integers that fit 16 bits as
-// Integer, 32 bits as Long, every other number as Double. Nothing when it is neither.
+// One value as a values file or a script writes it:
+//   a number          integers that fit 16 bits as Integer, 32 bits as Long, every other as Double
+//   "text"            a String, with \" and \\ escapes
+//   True, False       a Boolean (-1, 0); Empty and Null the two values without one; any letter case
+//   TYPE:NUMBER       the number as that type: integer, long, byte (whole, in range), single, double
+// Nothing when it is none of these, or a typed number outside its type.
 std::optional<Variant> parseValue(std::string_view word);
 
 // Throws InputError naming fileName and the line.

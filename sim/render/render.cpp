@@ -106,8 +106,8 @@ struct Geometry {
 };
 
 Geometry geometryOf(const SimRuntime& runtime) {
-  const SimSettings& s = runtime.context().host.settings();
-  return {s.twipsPerPixelX > 0 ? s.twipsPerPixelX : 15.0f, s.twipsPerPixelY > 0 ? s.twipsPerPixelY : 15.0f};
+  const SimScreen s = runtime.screen();
+  return {s.twipsPerPixelX, s.twipsPerPixelY};
 }
 
 bool isRoot(const SimControl& c) { return c.parent() == nullptr; }
@@ -389,15 +389,15 @@ class Renderer {
 
 }  // namespace
 
-Canvas renderScreen(const SimRuntime& runtime, int32_t screenWidth, int32_t screenHeight,
-                    const RenderOptions& options) {
+Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options) {
+  const SimScreen shown = runtime.screen();
   // The screen starts in the first page's colour when that page covers it, else black.
   const std::vector<PageId> ids = runtime.pages();
   const SimPage* first = ids.empty() ? nullptr : runtime.page(ids.front());
-  const Rect screen{0, 0, screenWidth, screenHeight};
+  const Rect screen{0, 0, shown.width, shown.height};
   const bool covered =
       first && geometryOf(runtime).of(first->form->surfaceState(), 0, 0).intersect(screen) == screen;
-  Canvas canvas(screenWidth, screenHeight,
+  Canvas canvas(shown.width, shown.height,
                 covered ? fromBgr(first->form->surfaceState().backColor()) : kBlack);
   Renderer renderer(runtime, canvas, options);
   for (const PageId id : ids)

@@ -19,9 +19,9 @@ struct RenderOptions {
 };
 
 // Every live page at (0, 0) at its size in pixels, in creation order, each control clipped to
-// its container and everything to the screen. Throws std::runtime_error when no font is found.
-Canvas renderScreen(const SimRuntime& runtime, int32_t screenWidth, int32_t screenHeight,
-                    const RenderOptions& options = {});
+// its container and everything to the runtime's screen. Throws std::runtime_error when no font
+// is found.
+Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options = {});
 
 // Where footer key 1 to 12 lies inside the footer's band (screen pixels): equal widths, small gaps.
 Rect footerKeyRect(const Rect& band, int key) noexcept;

@@ -50,7 +50,11 @@ unsigned long place(uint32_t value8, unsigned long mask) {
 
 class Window {
  public:
-  Window(SimRuntime& runtime, const WindowOptions& options) : runtime_(runtime), options_(options) {}
+  Window(SimRuntime& runtime, const WindowOptions& options)
+      : runtime_(runtime),
+        options_(options),
+        width_(runtime.screen().width),
+        height_(runtime.screen().height) {}
   ~Window() { close(); }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -75,18 +79,17 @@ class Window {
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
-    window_ = XCreateWindow(display_, root, 0, 0, static_cast<unsigned>(options_.width),
-                            static_cast<unsigned>(options_.height), 0, depth_, InputOutput, visual_,
+    window_ = XCreateWindow(display_, root, 0, 0, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), 0, depth_, InputOutput, visual_,
                             CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
-    const std::string title =
-        "Vestrano " + std::to_string(options_.width) + " x " + std::to_string(options_.height);
+    const std::string title = "Vestrano " + std::to_string(width_) + " x " + std::to_string(height_);
     XStoreName(display_, window_, title.c_str());
     // The panel's screen has one size: the window manager should not offer another.
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {
       hints->flags = PMinSize | PMaxSize;
-      hints->min_width = hints->max_width = options_.width;
-      hints->min_height = hints->max_height = options_.height;
+      hints->min_width = hints->max_width = width_;
+      hints->min_height = hints->max_height = height_;
       XSetWMNormalHints(display_, window_, hints);
       XFree(hints);
     }
@@ -94,10 +97,10 @@ class Window {
     XSetWMProtocols(display_, window_, &deleteWindow_, 1);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
 
-    frame_.assign(static_cast<size_t>(options_.width) * static_cast<size_t>(options_.height), 0);
+    frame_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
     image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                          reinterpret_cast<char*>(frame_.data()), static_cast<unsigned>(options_.width),
-                          static_cast<unsigned>(options_.height), 32, 0);
+                          reinterpret_cast<char*>(frame_.data()), static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), 32, 0);
     if (!image_ || image_->bits_per_pixel != 32)
       return std::string("cannot make a 32-bit image for the display");
     // The frame is written in this machine's order; Xlib swaps if the server's differs.
@@ -193,7 +196,7 @@ class Window {
         case ButtonPress:
           if (e.xbutton.button != Button1) break;
           if (boxDone) {
-            const Rect ok = messageBoxOkButton(options_.width, options_.height);
+            const Rect ok = messageBoxOkButton(width_, height_);
             const int x = e.xbutton.x, y = e.xbutton.y;
             if (x >= ok.left && x < ok.right() && y >= ok.top && y < ok.bottom()) *boxDone = true;
           } else if (const auto hit = footerHitAt(runtime_, e.xbutton.x, e.xbutton.y)) {
@@ -234,7 +237,7 @@ class Window {
     render.messageBox = messageBox;
     if (!font_) font_ = std::make_unique<Font>();
     render.font = font_.get();
-    const Canvas canvas = renderScreen(runtime_, options_.width, options_.height, render);
+    const Canvas canvas = renderScreen(runtime_, render);
     const Visual& v = *visual_;
     const auto& pixels = canvas.pixels();
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -246,13 +249,15 @@ class Window {
   }
 
   void put() {
-    XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(options_.width),
-              static_cast<unsigned>(options_.height));
+    XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+              static_cast<unsigned>(height_));
     XFlush(display_);
   }
 
   SimRuntime& runtime_;
   const WindowOptions& options_;
+  const int32_t width_;
+  const int32_t height_;
   Display* display_ = nullptr;
   Visual* visual_ = nullptr;
   int depth_ = 0;
@@ -278,8 +283,9 @@ bool displayAvailable() {
 }
 
 int runWindow(SimRuntime& runtime, const WindowOptions& options) {
-  if (options.width <= 0 || options.height <= 0) {
-    std::cerr << "vestrano-sim: window size " << options.width << " x " << options.height << "\n";
+  const SimScreen screen = runtime.screen();
+  if (screen.width <= 0 || screen.height <= 0) {
+    std::cerr << "vestrano-sim: window size " << screen.width << " x " << screen.height << "\n";
     return 1;
   }
   try {

@@ -9,9 +9,8 @@ namespace vestrano::sim {
 
 class SimRuntime;
 
+// The window has the size of the runtime's screen.
 struct WindowOptions {
-  int32_t width = 1280;
-  int32_t height = 1024;
   const TextTable* texts = nullptr;
   // Called before every advance of the runtime's clock, e.g. to re-read the process values.
   std::function<void()> beforeTick;

@@ -116,14 +116,28 @@ constexpr MemberInfo kFontMembers[] = {
     {Member::Bold, {}},
 };
 
-struct Kind {
+constexpr MemberInfo kSurfaceMembers[] = {
+    {Member::Width, {}},
+    {Member::Height, {}},
+    {Member::Picture, {}},
+    {Member::BackColor, dispid::kBackColor},
+};
+
+}  // namespace
+
+struct KindRow {
   ControlKind kind;
   TextView typeName;
   std::span<const MemberInfo> members;
   bool placed;  // has the container's extender properties
 };
 
-constexpr Kind kKinds[] = {
+namespace {
+
+// A surface's type name is its control's name.
+constexpr KindRow kSurfaceRow{{}, {}, kSurfaceMembers, false};
+
+constexpr KindRow kKinds[] = {
     {ControlKind::VWSIndex, visiwin::kIndexType, kIndexMembers, true},
     {ControlKind::VWSLangSelect, visiwin::kLangSelectType, {}, true},
     {ControlKind::VWSPicBox, visiwin::kPicBoxType, kPicBoxMembers, true},
@@ -138,15 +152,21 @@ constexpr Kind kKinds[] = {
     {ControlKind::Ver2, ver2::kTypeName, kVer2Members, true},
 };
 
-const Kind& kindOf(ControlKind kind) {
-  for (const Kind& k : kKinds)
+const KindRow& kindOf(ControlKind kind) {
+  for (const KindRow& k : kKinds)
     if (k.kind == kind) return k;
   throw std::logic_error("a control kind without a row");
 }
 
-bool hasMember(ControlKind kind, Member member) {
-  const auto& m = kindOf(kind).members;
-  return std::any_of(m.begin(), m.end(), [&](const MemberInfo& i) { return i.member == member; });
+bool hasMember(const KindRow& row, Member member) {
+  return std::any_of(row.members.begin(), row.members.end(),
+                     [&](const MemberInfo& i) { return i.member == member; });
+}
+
+DesignControl surfaceDesign(int32_t backColor) {
+  DesignControl design;
+  design.backColor = backColor;
+  return design;
 }
 
 }  // namespace
@@ -353,23 +373,29 @@ void SimFont::store(Member member, const Variant& v, const Args&) {
 // --- SimControl ---
 
 SimControl::SimControl(const DesignControl& design, const SimContext& context)
+    : SimControl(design, Text(design.name), kindOf(design.kind), context, nullptr) {}
+
+SimControl::SimControl(const DesignControl& design, Text name, const KindRow& row, const SimContext& context,
+                       Extent* extent)
     : SimObject(context),
+      row_(row),
       design_(design),
-      name_(design.name),
+      name_(std::move(name)),
       left_(design.left),
       top_(design.top),
-      extent_{design.width, design.height},
+      ownExtent_{design.width, design.height},
+      extent_(extent ? *extent : ownExtent_),
       visible_(design.visible),
       backColor_(design.backColor),
       text_(design.text) {
-  if (hasMember(design.kind, Member::Font)) {
+  if (hasMember(row_, Member::Font)) {
     // Without a design font the control shows the toolkit's default one.
     font_ = std::make_shared<SimFont>(context, design.name, design.index,
                                       design.font.value_or(FontDesign{{}, false, 8.25f}));
   }
 }
 
-Text SimControl::typeName() const { return Text(kindOf(kind()).typeName); }
+Text SimControl::typeName() const { return Text(row_.typeName); }
 
 std::string SimControl::label() const {
   std::string out = toUtf8(name_);
@@ -386,10 +412,10 @@ const SimPicture* SimControl::simPicture() const noexcept {
   return dynamic_cast<const SimPicture*>(picture_.get());
 }
 
-std::span<const MemberInfo> SimControl::members() const { return kindOf(kind()).members; }
+std::span<const MemberInfo> SimControl::members() const { return row_.members; }
 
 std::span<const MemberInfo> SimControl::extenderMembers() const {
-  return kindOf(kind()).placed ? std::span<const MemberInfo>(kExtender) : std::span<const MemberInfo>();
+  return row_.placed ? std::span<const MemberInfo>(kExtender) : std::span<const MemberInfo>();
 }
 
 Variant SimControl::read(Member member, const Args&) {
@@ -469,6 +495,11 @@ void SimControl::store(Member member, const Variant& v, const Args&) {
       throwNoSuchMember();
   }
 }
+
+// --- SimSurface ---
+
+SimSurface::SimSurface(const SimContext& context, std::string_view name, int32_t backColor, Extent& extent)
+    : SimControl(surfaceDesign(backColor), fromUtf8(name), kSurfaceRow, context, &extent) {}
 
 // --- the factory ---
 

@@ -87,6 +87,10 @@ inline constexpr size_t kHistoryKept = 256;
 // face, as the standard controls default to.
 inline constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);
 
+// A kind's row of the member tables: its type name, its members, whether it is placed in a
+// container (and so has the container's extender properties).
+struct KindRow;
+
 // Width and height of a control; shared with the surface of a control that hosts its own form.
 struct Extent {
   float width = 0;
@@ -200,18 +204,25 @@ class SimControl : public SimObject {
   const std::optional<Text>& variable() const noexcept { return variable_; }
 
  protected:
+  // A control with the members of row, sized by extent when it is given (the shared one of a
+  // surface), else by its design.
+  SimControl(const DesignControl& design, Text name, const KindRow& row, const SimContext& context,
+             Extent* extent);
+
   std::span<const MemberInfo> members() const override;
   std::span<const MemberInfo> extenderMembers() const override;
   Variant read(Member member, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
+  const KindRow& row_;
   DesignControl design_;
   Text name_;
   SimControl* parent_ = nullptr;
   std::vector<SimControl*> children_;
   float left_;
   float top_;
-  Extent extent_;
+  Extent ownExtent_;
+  Extent& extent_;
   bool visible_;
   std::optional<int32_t> backColor_;
   std::shared_ptr<Picture> picture_;
@@ -221,6 +232,20 @@ class SimControl : public SimObject {
   std::shared_ptr<SimFont> font_;
   std::optional<int16_t> layoutMode_;
   std::optional<Text> variable_;
+};
+
+// A control's own surface, journaled under the control's name, e.g. `put Ver1.Width = 12000`. Its
+// members are a row of the same tables, handled as every control's; it has no container, so no
+// extender properties. It is no design row: its kind() and design() say nothing.
+class SimSurface : public SimControl {
+ public:
+  SimSurface(const SimContext& context, std::string_view name, int32_t backColor, Extent& extent);
+
+  Text typeName() const override { return name_; }
+  // The design's colour until the logic sets another.
+  int32_t backColor() const noexcept { return SimControl::backColor().value_or(kButtonFace); }
+  // What the host does when it sizes the control: no member call, so no journal line here.
+  void setSize(float width, float height) noexcept { extent_ = {width, height}; }
 };
 
 // An image control takes the size of the picture it receives.

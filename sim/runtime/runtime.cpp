@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/screen.h"
 #include "sim/runtime/sim_host.h"
 
 namespace vestrano::sim {
@@ -19,6 +20,19 @@ std::string failureText(const std::exception& e) {
 
 SimRuntime::SimRuntime(SimHost& host) : host_(host), library_(host), context_{host, library_, clock_} {
   host_.journal().attachClock(&clock_.now);
+  setScreen(1280);
+}
+
+SimScreen SimRuntime::screen() const noexcept {
+  const SimSettings& s = host_.settings();
+  return {screenWidth_, screenHeight_, s.twipsPerPixelX > 0 ? s.twipsPerPixelX : 15.0f,
+          s.twipsPerPixelY > 0 ? s.twipsPerPixelY : 15.0f};
+}
+
+void SimRuntime::setScreen(int32_t width, int32_t height) noexcept {
+  screenWidth_ = width;
+  const int32_t known = screenHeightOf(width);
+  screenHeight_ = height > 0 ? height : known > 0 ? known : width / 4 * 3;
 }
 
 SimRuntime::~SimRuntime() {

@@ -21,6 +21,14 @@ class SimHost;
 inline constexpr int64_t kClockHorizonMs = 1'000'000'000'000'000;
 
 using PageId = int32_t;
+
+// The panel's screen in pixels, and the host's twips per pixel on each axis.
+struct SimScreen {
+  int32_t width = 0;
+  int32_t height = 0;
+  float twipsPerPixelX = 15.0f;
+  float twipsPerPixelY = 15.0f;
+};
 inline constexpr PageId kNoPage = 0;
 
 // One live page: its form (with the panel inside) and its logic.
@@ -45,6 +53,12 @@ class SimRuntime {
   Library& library() noexcept { return library_; }
   const SimContext& context() const noexcept { return context_; }
   int64_t now() const noexcept { return clock_.now; }
+
+  // The screen the pages are shown on: 1280 x 1024 until set. The pages learn the width from the
+  // process variable, not from here, so a variable that disagrees shows as it would on a panel.
+  SimScreen screen() const noexcept;
+  // A height of 0 is the panels' own for 800, 1024 and 1280, and 3:4 of any other width.
+  void setScreen(int32_t width, int32_t height = 0) noexcept;
 
   // Builds a page and runs its creation handler; the name is the one its journal lines carry.
   // kNoPage when the page cannot be built.
@@ -79,6 +93,8 @@ class SimRuntime {
 
   SimHost& host_;
   SimClock clock_;
+  int32_t screenWidth_ = 0;
+  int32_t screenHeight_ = 0;
   Library library_;
   SimContext context_;
   std::vector<std::unique_ptr<SimPage>> pages_;

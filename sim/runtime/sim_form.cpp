@@ -2,65 +2,7 @@
 
 #include <stdexcept>
 
-#include "sim/runtime/sim_picture.h"
-
 namespace vestrano::sim {
-
-namespace {
-
-constexpr MemberInfo kSurfaceMembers[] = {
-    {Member::Width, {}},
-    {Member::Height, {}},
-    {Member::Picture, {}},
-    {Member::BackColor, dispid::kBackColor},
-};
-
-}  // namespace
-
-// --- SimSurface ---
-
-SimSurface::SimSurface(const SimContext& context, std::string name, int32_t backColor, Extent& extent)
-    : SimObject(context), name_(std::move(name)), extent_(extent), backColor_(backColor) {}
-
-const SimPicture* SimSurface::simPicture() const noexcept {
-  return dynamic_cast<const SimPicture*>(picture_.get());
-}
-
-std::span<const MemberInfo> SimSurface::members() const { return kSurfaceMembers; }
-
-Variant SimSurface::read(Member member, const Args&) {
-  switch (member) {
-    case Member::Width:
-      return Variant::single(extent_.width);
-    case Member::Height:
-      return Variant::single(extent_.height);
-    case Member::Picture:
-      return Variant::object(picture_);
-    case Member::BackColor:
-      return Variant::longInt(backColor_);
-    default:
-      throwNoSuchMember();
-  }
-}
-
-void SimSurface::store(Member member, const Variant& v, const Args&) {
-  switch (member) {
-    case Member::Width:
-      extent_.width = v.toSingle();
-      break;
-    case Member::Height:
-      extent_.height = v.toSingle();
-      break;
-    case Member::Picture:
-      picture_ = std::dynamic_pointer_cast<Picture>(v.toObject());
-      break;
-    case Member::BackColor:
-      backColor_ = v.toLong();
-      break;
-    default:
-      throwNoSuchMember();
-  }
-}
 
 // --- SimForm ---
 

@@ -9,35 +9,6 @@
 
 namespace vestrano::sim {
 
-// The control's own surface, journaled under the control's name, e.g. `put Ver1.Width = 12000`.
-class SimSurface : public SimObject {
- public:
-  SimSurface(const SimContext& context, std::string name, int32_t backColor, Extent& extent);
-
-  Text typeName() const override { return fromUtf8(name_); }
-  std::string label() const override { return name_; }
-
-  float width() const noexcept { return extent_.width; }
-  float height() const noexcept { return extent_.height; }
-  int32_t backColor() const noexcept { return backColor_; }
-  const std::shared_ptr<Picture>& picture() const noexcept { return picture_; }
-  const SimPicture* simPicture() const noexcept;
-
-  // What the host does when it sizes the control: no member call, so no journal line here.
-  void setSize(float width, float height) noexcept { extent_ = {width, height}; }
-
- protected:
-  std::span<const MemberInfo> members() const override;
-  Variant read(Member member, const Args& index) override;
-  void store(Member member, const Variant& converted, const Args& index) override;
-
- private:
-  std::string name_;
-  Extent& extent_;
-  int32_t backColor_;
-  std::shared_ptr<Picture> picture_;
-};
-
 class SimForm : public Form {
  public:
   // Builds every control of the design. A control that hosts this form passes its own extent,
