@@ -3,6 +3,7 @@
 #include "panel/ver1.h"
 #include "platform/outside.h"
 #include "platform/visiwin.h"
+#include "runtime_fixture.h"
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_form.h"
 
@@ -19,27 +20,8 @@ using testing::writeFile;
 
 constexpr int32_t kGreen = 65280, kLightGrey = 12632256;
 
-class PageTest : public testing::SimTest {
+class PageTest : public testing::SampleProjectTest {
  protected:
-  PageTest() {
-    const auto examples = std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples";
-    std::filesystem::copy(examples / "project", project(""), std::filesystem::copy_options::recursive);
-    screen(1280);
-    set(variable::kPasswort, Variant::integer(3));
-    for (TextView v : {variable::kTemp, variable::kFan, variable::kVolt, variable::kBatt, variable::kSchalt})
-      set(v, Variant::integer(1));
-    set(variable::kAccuCapacity, Variant::integer(85));
-  }
-  void screen(int width) {
-    set(variable::kAufloesung, Variant::integer(static_cast<int16_t>(width)));
-    set(variable::kArabisch, Variant::integer(0));
-  }
-  // A marker file in Temp selects the second panel variant.
-  void marker() {
-    host_.setEnvironment(u"Temp", u"C:\\Temp");
-    writeFile(drive("c/Temp/MBDiagValues.ini"), "");
-  }
-
   PageId create(PageSettings settings = {}) {
     const PageId id = runtime_.createPage(settings);
     EXPECT_NE(id, sim::kNoPage);
@@ -55,8 +37,6 @@ class PageTest : public testing::SimTest {
   size_t count(const std::string& prefix, size_t mark = 0) {
     return host_.journal().starting(prefix, mark).size();
   }
-
-  sim::SimRuntime runtime_{host_};
 };
 
 TEST_F(PageTest, WithoutTheMarkerFileThePageShowsItsOwnPanel) {

@@ -11,9 +11,10 @@
 
 namespace vestrano::testing {
 
-class RuntimeTest : public SimTest {
+// A copy of the sample project with healthy readings at 1280, in the simulated runtime.
+class SampleProjectTest : public SimTest {
  public:
-  RuntimeTest() {
+  SampleProjectTest() {
     const auto examples = std::filesystem::path(VESTRANO_SOURCE_DIR) / "examples";
     std::filesystem::copy(examples / "project", project(""), std::filesystem::copy_options::recursive);
     screen(1280);
@@ -32,6 +33,11 @@ class RuntimeTest : public SimTest {
     writeFile(drive("c/Temp/MBDiagValues.ini"), "");
   }
 
+  sim::SimRuntime runtime_{host_};
+};
+
+class RuntimeTest : public SampleProjectTest {
+ public:
   sim::Fault& fault(sim::FaultKind kind, TextView target, TextView member = u"*", int32_t number = 5) {
     sim::Fault f;
     f.kind = kind;
@@ -89,7 +95,6 @@ class RuntimeTest : public SimTest {
     return out;
   }
 
-  sim::SimRuntime runtime_{host_};
   sim::PageId id_ = sim::kNoPage;
 };
 
