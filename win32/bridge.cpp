@@ -85,29 +85,14 @@ void writeBack(const Variant& value, VARIANT& arg) {
 
 // A logic object served to COM: names get identifiers of their own, other identifiers are the
 // object's dispatch identifiers.
-class CoreDispatch final : public IDispatch {
+class CoreDispatch final : public Unknown<IDispatch> {
  public:
   explicit CoreDispatch(ObjectRef object) : object_(std::move(object)), thread_(GetCurrentThreadId()) {
     ++bridgeObjects();
   }
   ~CoreDispatch() { --bridgeObjects(); }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch; }
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -188,7 +173,6 @@ class CoreDispatch final : public IDispatch {
   DWORD thread_;
   std::map<Text, DISPID> ids_;
   std::vector<Text> names_;
-  std::atomic<long> refs_{1};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -84,6 +85,37 @@ class ComPtr {
 
  private:
   T* p_ = nullptr;
+};
+
+// An object of one interface with its own reference count, deleted at its last release. It
+// answers IUnknown and whatever answers() accepts with the same pointer.
+template <class Interface>
+class Unknown : public Interface {
+ public:
+  virtual ~Unknown() = default;
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || answers(iid)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const long left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+ protected:
+  virtual bool answers(REFIID iid) const = 0;
+
+ private:
+  std::atomic<long> refs_{1};
 };
 
 // The HRESULT a failure of the logic stands for when it leaves through a COM method.

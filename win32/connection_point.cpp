@@ -10,7 +10,7 @@ namespace {
 
 // One enumerator shape for both kinds: items held with a reference, handed out with another.
 template <class Enum, class Item, const IID& kIid>
-class Enumerator final : public Enum {
+class Enumerator final : public Unknown<Enum> {
  public:
   Enumerator(std::vector<Item> items, size_t at = 0) : items_(std::move(items)), at_(at) {
     for (Item& item : items_) addRef(item);
@@ -19,22 +19,7 @@ class Enumerator final : public Enum {
     for (Item& item : items_) release(item);
   }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == kIid) {
-      *out = static_cast<Enum*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  bool answers(REFIID iid) const override { return iid == kIid; }
   STDMETHODIMP Next(ULONG wanted, Item* out, ULONG* fetched) override {
     if (!out || (wanted > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
@@ -70,7 +55,6 @@ class Enumerator final : public Enum {
   ModuleLock lock_;
   std::vector<Item> items_;
   size_t at_;
-  std::atomic<long> refs_{1};
 };
 
 using ConnectionPoints = Enumerator<IEnumConnectionPoints, IConnectionPoint*, IID_IEnumConnectionPoints>;

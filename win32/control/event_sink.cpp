@@ -12,27 +12,12 @@ void check(HRESULT hr) {
   if (FAILED(hr)) throw failureOf(hr);
 }
 
-class Sink final : public IDispatch {
+class Sink final : public Unknown<IDispatch> {
  public:
   Sink(const IID& events, DISPID id, std::function<void(int16_t&)> handler)
       : events_(events), id_(id), handler_(std::move(handler)) {}
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == events_) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == events_; }
   STDMETHODIMP GetTypeInfoCount(UINT* n) override {
     if (!n) return E_POINTER;
     *n = 0;
@@ -73,7 +58,6 @@ class Sink final : public IDispatch {
   IID events_;
   DISPID id_;
   std::function<void(int16_t&)> handler_;
-  long refs_ = 1;
 };
 
 // The control's default source interface, from its class information.
