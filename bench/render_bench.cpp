@@ -15,9 +15,15 @@ void Frame1280(benchmark::State& state) {
   sim::Font font;
   sim::RenderOptions options;
   options.font = &font;
-  benchmark::DoNotOptimize(sim::renderScreen(r.runtime, options));
+  // One canvas kept from frame to frame, as the live window keeps its own.
+  sim::Canvas canvas(0, 0);
+  sim::renderScreen(r.runtime, canvas, options);
   AllocationCounter counter;
-  for (auto _ : state) benchmark::DoNotOptimize(sim::renderScreen(r.runtime, options));
+  for (auto _ : state) {
+    sim::renderScreen(r.runtime, canvas, options);
+    benchmark::DoNotOptimize(canvas.pixels().data());
+    benchmark::ClobberMemory();
+  }
   counter.report(state);
 }
 BENCHMARK(Frame1280)->Unit(benchmark::kMillisecond);

@@ -250,6 +250,43 @@ TEST_F(TextDrawing, LineIsOneLayerOverTheCanvas) {
   }
 }
 
+// The background is laid down late, row by row, and a canvas is reset and drawn again: whatever
+// the drawing, the pixels equal those of a fresh canvas whose background was there from the start.
+// The large opaque picture is one that is copied past the cache, at an unaligned column.
+TEST_F(TextDrawing, ABackgroundLaidDownLateOrOnAResetCanvasIsTheSameAsOneLaidDownFirst) {
+  std::mt19937 random(11);
+  std::vector<uint32_t> large(600 * 450), mixed(40 * 30);
+  for (uint32_t& p : large) p = 0xFF000000u | (random() & 0xFFFFFFu);
+  for (uint32_t& p : mixed)
+    p = (random() % 3 == 0 ? 0x80000000u : random() % 2 ? 0xFF000000u : 0) | (random() & 0xFFFFFFu);
+  const SimPicture picture("Vestrano\\large.bmp", 600, 450, large);
+  ASSERT_TRUE(picture.opaque());
+  auto draw = [&](Canvas& c) {
+    c.fillRect({0, 0, 700, 20}, kRed);          // whole rows
+    c.fillRect({100, 25, 50, 10}, kBlue);       // part of rows
+    c.fillRect({90, 30, 40, 20}, 0x80FFFF00u);  // translucent, over both
+    c.strokeRect({5, 470, 200, 20}, kBlack, 3);
+    c.blit(picture, 3, 40, Rect{0, 0, 640, 480});  // cut off right and below
+    c.blit(mixed, 40, 30, 620, 60);
+    c.drawText("Tj AV", {500, 20, 190, 30}, *font_, 16.0f, 0xC0102030u, Align::Right);
+  };
+  for (const uint32_t background : {0xFF336699u, 0x40336699u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << background);
+    Canvas first(700, 500, background);
+    first.settle();
+    draw(first);
+    Canvas late(700, 500, background);
+    draw(late);
+    EXPECT_EQ(late.pixels(), first.pixels());
+    Canvas reused(900, 600, kWhite);
+    reused.fillRect({0, 0, 900, 600}, kBlack);
+    reused.reset(700, 500, background);
+    draw(reused);
+    EXPECT_EQ(reused.width(), 700);
+    EXPECT_EQ(reused.pixels(), first.pixels());
+  }
+}
+
 TEST_F(TextDrawing, LargerPointSizeGivesWiderText) {
   const std::u32string text = decodeUtf8("Version 2.0");
   const int64_t small = font_->textWidth(text, 9.0f);

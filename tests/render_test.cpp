@@ -338,6 +338,33 @@ TEST_P(RenderTest, SecondPanelShowsItsPathAndSwitchReadingInAFramedBox) {
   EXPECT_EQ(canvas.pixel(ver1.left + 5, ver1.bottom() - 5), kPageGrey);
 }
 
+// The live window keeps one canvas from frame to frame: each frame is the same as a fresh render,
+// whatever the frame before it left there (a message box, a larger or a smaller screen).
+TEST_P(RenderTest, AKeptCanvasDrawsEachFrameAsAFreshOneWould) {
+  start(GetParam(), {1, 3, 1, 2, 1, 40});
+  const Text message = u"A message over the page";
+  const int32_t w = GetParam(), h = screenHeightOf(w);
+  struct Frame {
+    int32_t width;
+    int32_t height;
+    const Text* messageBox;
+  };
+  const Frame frames[] = {
+      {w, h, &message}, {w, h, nullptr}, {1400, 1100, nullptr}, {320, 200, &message}, {w, h, nullptr}};
+  Canvas kept(0, 0);
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(::testing::Message() << f.width << " x " << f.height << (f.messageBox ? " boxed" : ""));
+    runtime_.setScreen(f.width, f.height);
+    sim::RenderOptions options;
+    options.messageBox = f.messageBox;
+    sim::renderScreen(runtime_, kept, options);
+    const Canvas fresh = sim::renderScreen(runtime_, options);
+    ASSERT_EQ(kept.width(), f.width);
+    ASSERT_EQ(kept.height(), f.height);
+    EXPECT_EQ(kept.pixels(), fresh.pixels());
+  }
+}
+
 // Whole frames of the sample project, pixel for pixel: a digest of every pixel per width, for both
 // panel variants, with mixed readings and a message box. Drawing faster must not draw otherwise.
 uint64_t digest(const Canvas& canvas) {

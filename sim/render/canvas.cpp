@@ -14,6 +14,10 @@
 #include "sim/render/font.h"
 #include "sim/runtime/sim_picture.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vestrano::sim {
 
 namespace {
@@ -31,6 +35,13 @@ uint32_t over(uint32_t dst, uint32_t src) {
   if (sa == 0) return dst;
   if (sa == 255) return src;
   const uint32_t da = channel(dst, 24);
+  if (da == 255) {
+    // The general form below with da = 255, reduced: the same results without its divisions.
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0})
+      out |= (channel(src, shift) * sa + channel(dst, shift) * (255 - sa) + 127) / 255 << shift;
+    return out;
+  }
   const uint32_t dw = da * (255 - sa);  // destination weight, scaled by 255
   const uint32_t outA255 = sa * 255 + dw;
   uint32_t out = (outA255 + 127) / 255 << 24;
@@ -39,6 +50,25 @@ uint32_t over(uint32_t dst, uint32_t src) {
     out |= c << shift;
   }
   return out;
+}
+
+// A copy this large (a screen's background picture) does not stay in the cache anyway: written
+// past the cache, it spares reading the destination in before overwriting it.
+constexpr size_t kStreamBytes = size_t{1} << 20;
+
+void streamRow(const uint32_t* src, size_t n, uint32_t* dst) {
+#if defined(__SSE2__)
+  for (; n > 0 && reinterpret_cast<uintptr_t>(dst) % 16 != 0; --n) *dst++ = *src++;
+  for (; n >= 4; n -= 4, src += 4, dst += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+#endif
+  std::copy(src, src + n, dst);
+}
+
+void streamDone() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -51,10 +81,31 @@ Rect Rect::intersect(const Rect& other) const noexcept {
   return {l, t, std::max(0, r - l), std::max(0, b - t)};
 }
 
-Canvas::Canvas(int32_t width, int32_t height, uint32_t background) : width_(width), height_(height) {
+Canvas::Canvas(int32_t width, int32_t height, uint32_t background) { reset(width, height, background); }
+
+void Canvas::reset(int32_t width, int32_t height, uint32_t background) {
   if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide)
     throw std::invalid_argument("canvas size " + std::to_string(width) + " x " + std::to_string(height));
-  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), background);
+  width_ = width;
+  height_ = height;
+  background_ = background;
+  pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  blank_.assign(static_cast<size_t>(height), 1);
+  blankRows_ = height;
+}
+
+void Canvas::paintRow(int32_t y, int32_t left, int32_t right) const noexcept {
+  uint8_t& blank = blank_[static_cast<size_t>(y)];
+  if (!blank) return;
+  uint32_t* p = row(y);
+  std::fill(p, p + left, background_);
+  std::fill(p + right, p + width_, background_);
+  blank = 0;
+  --blankRows_;
+}
+
+void Canvas::settle() const {
+  for (int32_t y = 0; blankRows_ > 0 && y < height_; ++y) paintRow(y, 0, 0);
 }
 
 size_t Canvas::index(int32_t x, int32_t y) const {
@@ -63,7 +114,7 @@ size_t Canvas::index(int32_t x, int32_t y) const {
   return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
 }
 
-uint32_t* Canvas::row(int32_t y) noexcept {
+uint32_t* Canvas::row(int32_t y) const noexcept {
   return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
 }
 
@@ -74,8 +125,10 @@ void Canvas::fillRect(const Rect& rect, uint32_t argb) {
   for (int32_t y = r.top; y < r.bottom(); ++y) {
     uint32_t* p = row(y) + r.left;
     if (alpha == 255) {
+      paintRow(y, r.left, r.right());
       std::fill_n(p, r.width, argb);
     } else {
+      paintRow(y, 0, 0);
       for (int32_t x = 0; x < r.width; ++x) p[x] = over(p[x], argb);
     }
   }
@@ -105,14 +158,22 @@ void Canvas::blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x
                       bool opaque) {
   r = r.intersect(bounds());
   if (r.empty()) return;
+  const bool stream =
+      opaque &&
+      static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * sizeof(uint32_t) >= kStreamBytes;
   for (int32_t py = r.top; py < r.bottom(); ++py) {
     const uint32_t* src = pixels.data() + static_cast<size_t>(py - y) * static_cast<size_t>(width) +
                           static_cast<size_t>(r.left - x);
     uint32_t* dst = row(py) + r.left;
     if (opaque) {
-      std::copy(src, src + r.width, dst);
+      paintRow(py, r.left, r.right());
+      if (stream)
+        streamRow(src, static_cast<size_t>(r.width), dst);
+      else
+        std::copy(src, src + r.width, dst);
       continue;
     }
+    paintRow(py, 0, 0);
     // Runs of opaque pixels are copied as they are, transparent ones skipped, the rest blended.
     for (int32_t i = 0; i < r.width;) {
       const uint32_t alpha = src[i] >> 24;
@@ -128,6 +189,7 @@ void Canvas::blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x
       i = end;
     }
   }
+  if (stream) streamDone();
 }
 
 void Canvas::blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip) {
@@ -198,6 +260,7 @@ void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float 
   for (int32_t py = inked.top; py < inkBottom; ++py) {
     uint8_t* layer = mask.data() + static_cast<size_t>(py - area.top) * stride +
                      static_cast<size_t>(inked.left - area.left);
+    paintRow(py, 0, 0);
     uint32_t* dst = row(py) + inked.left;
     for (int32_t i = 0; i < inkRight - inked.left; ++i) {
       if (layer[i] == 0) continue;
@@ -292,6 +355,7 @@ void compressStrip(Strip& strip, const PngOptions& options, bool final) {
 }  // namespace
 
 std::string Canvas::encodePng(const PngOptions& options) const {
+  settle();
   const bool opaque =
       std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p >> 24 == 0xFFu; });
   const size_t stride = static_cast<size_t>(width_) * (opaque ? 3 : 4) + 1;

@@ -46,13 +46,25 @@ class Canvas {
  public:
   // Throws std::invalid_argument for a negative or absurd size.
   Canvas(int32_t width, int32_t height, uint32_t background = 0xFFFFFFFFu);
+  // Starts over at this size in one colour, keeping the memory when it is large enough, so that a
+  // caller drawing frame after frame pays for its buffer once. Throws as the constructor does.
+  void reset(int32_t width, int32_t height, uint32_t background);
 
   int32_t width() const noexcept { return width_; }
   int32_t height() const noexcept { return height_; }
   Rect bounds() const noexcept { return {0, 0, width_, height_}; }
   // Row-major, top row first, 0xAARRGGBB.
-  const std::vector<uint32_t>& pixels() const noexcept { return pixels_; }
-  uint32_t pixel(int32_t x, int32_t y) const { return pixels_.at(index(x, y)); }
+  const std::vector<uint32_t>& pixels() const {
+    settle();
+    return pixels_;
+  }
+  uint32_t pixel(int32_t x, int32_t y) const {
+    const size_t i = index(x, y);
+    settle();
+    return pixels_[i];
+  }
+  // Gives the background to the rows nothing has drawn on yet; reading the canvas does it too.
+  void settle() const;
 
   // Everything below is clipped to the canvas and composited source-over: alpha 0 leaves the
   // canvas as it was, 0xFF replaces it.
@@ -76,13 +88,20 @@ class Canvas {
 
  private:
   size_t index(int32_t x, int32_t y) const;
-  uint32_t* row(int32_t y) noexcept;
+  uint32_t* row(int32_t y) const noexcept;
+  // Row y is about to be written over [left, right) without being read: while it is still blank
+  // the rest of it gets the background, so that a row is never filled only to be covered.
+  void paintRow(int32_t y, int32_t left, int32_t right) const noexcept;
   // The part r of a picture at (x, y); an opaque one is copied row by row without looking.
   void blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r, bool opaque);
 
-  int32_t width_;
-  int32_t height_;
-  std::vector<uint32_t> pixels_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  uint32_t background_ = 0;
+  // The background is laid down row by row when a row is first drawn on or read, never ahead.
+  mutable std::vector<uint32_t> pixels_;
+  mutable std::vector<uint8_t> blank_;  // per row: still waits for the background
+  mutable int32_t blankRows_ = 0;
 };
 
 }  // namespace vestrano::sim

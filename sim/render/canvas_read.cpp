@@ -39,6 +39,7 @@ Canvas Canvas::loadPng(const std::filesystem::path& path) {
     throw std::runtime_error(message);
   }
   Canvas canvas(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height), 0);
+  canvas.settle();  // every pixel is written below, past the rows' bookkeeping
   for (size_t i = 0; i < canvas.pixels_.size(); ++i) {
     canvas.pixels_[i] = static_cast<uint32_t>(rgba[i * 4 + 3]) << 24 |
                         static_cast<uint32_t>(rgba[i * 4]) << 16 |

@@ -390,6 +390,12 @@ class Renderer {
 }  // namespace
 
 Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options) {
+  Canvas canvas(0, 0);
+  renderScreen(runtime, canvas, options);
+  return canvas;
+}
+
+void renderScreen(const SimRuntime& runtime, Canvas& canvas, const RenderOptions& options) {
   const SimScreen shown = runtime.screen();
   // The screen starts in the first page's colour when that page covers it, else black.
   const std::vector<PageId> ids = runtime.pages();
@@ -397,13 +403,13 @@ Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options) {
   const Rect screen{0, 0, shown.width, shown.height};
   const bool covered =
       first && geometryOf(runtime).of(first->form->surfaceState(), 0, 0).intersect(screen) == screen;
-  Canvas canvas(shown.width, shown.height,
-                covered ? fromBgr(first->form->surfaceState().backColor()) : kBlack);
+  canvas.reset(shown.width, shown.height,
+               covered ? fromBgr(first->form->surfaceState().backColor()) : kBlack);
   Renderer renderer(runtime, canvas, options);
   for (const PageId id : ids)
     if (const SimPage* p = runtime.page(id)) renderer.page(*p->form, covered && p == first);
   if (options.messageBox) renderer.messageBox(*options.messageBox);
-  return canvas;
+  canvas.settle();
 }
 
 Rect footerKeyRect(const Rect& band, int key) noexcept {

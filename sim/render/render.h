@@ -22,6 +22,9 @@ struct RenderOptions {
 // its container and everything to the runtime's screen. Throws std::runtime_error when no font
 // is found.
 Canvas renderScreen(const SimRuntime& runtime, const RenderOptions& options = {});
+// The same into a canvas that takes the screen's size: a caller that draws frame after frame
+// keeps one and its memory. Whatever the canvas held before is drawn over entirely.
+void renderScreen(const SimRuntime& runtime, Canvas& canvas, const RenderOptions& options = {});
 
 // Where footer key 1 to 12 lies inside the footer's band (screen pixels): equal widths, small gaps.
 Rect footerKeyRect(const Rect& band, int key) noexcept;

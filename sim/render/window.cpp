@@ -237,9 +237,9 @@ class Window {
     render.messageBox = messageBox;
     if (!font_) font_ = std::make_unique<Font>();
     render.font = font_.get();
-    const Canvas canvas = renderScreen(runtime_, render);
+    renderScreen(runtime_, canvas_, render);
     const Visual& v = *visual_;
-    const auto& pixels = canvas.pixels();
+    const auto& pixels = canvas_.pixels();
     for (size_t i = 0; i < pixels.size(); ++i) {
       const uint32_t p = pixels[i];
       frame_[i] = static_cast<uint32_t>(place(p >> 16 & 0xFFu, v.red_mask) |
@@ -268,6 +268,7 @@ class Window {
   XImage* image_ = nullptr;
   std::vector<uint32_t> frame_;
   std::unique_ptr<Font> font_;  // kept, with its glyphs, from frame to frame
+  Canvas canvas_{0, 0};         // kept with its memory: a fresh 5 MB a frame costs page faults
   Clock::time_point start_;
   int64_t ticked_ = 0;  // real milliseconds the runtime's clock has been moved by
   bool quit_ = false;
