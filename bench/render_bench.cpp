@@ -4,6 +4,7 @@
 #include "allocations.h"
 #include "running.h"
 #include "sim/render/font.h"
+#include "sim/render/png.h"
 #include "sim/render/render.h"
 
 namespace vestrano::bench {
@@ -32,8 +33,10 @@ void PngEncode1280(benchmark::State& state) {
   Running r;
   r.tick();
   const sim::Canvas frame = sim::renderScreen(r.runtime);
+  // One encoder kept from PNG to PNG, as a scenario with snapshots keeps its own.
+  sim::PngEncoder encoder;
   size_t bytes = 0;
-  for (auto _ : state) bytes = frame.encodePng().size();
+  for (auto _ : state) bytes = encoder.encode(frame).size();
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(PngEncode1280)->Unit(benchmark::kMillisecond);
@@ -45,8 +48,9 @@ void PngEncodeChoice(benchmark::State& state) {
   const sim::Canvas frame = sim::renderScreen(r.runtime);
   const sim::PngOptions options{static_cast<sim::PngFilter>(state.range(0)), static_cast<int>(state.range(1)),
                                 static_cast<int>(state.range(2))};
+  sim::PngEncoder encoder(options);
   size_t bytes = 0;
-  for (auto _ : state) bytes = frame.encodePng(options).size();
+  for (auto _ : state) bytes = encoder.encode(frame).size();
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(PngEncodeChoice)

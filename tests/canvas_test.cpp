@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/render/font.h"
+#include "sim/render/png.h"
 #include "sim/runtime/sim_picture.h"
 
 namespace vestrano::sim {
@@ -395,6 +396,32 @@ TEST_F(Png, OpaqueScreensAreRgbAndEveryFilterRoundTrips) {
   const auto file = dir_ / "translucent.png";
   std::ofstream(file, std::ios::binary) << png;
   EXPECT_EQ(Canvas::loadPng(file).pixels(), translucent.pixels());
+}
+
+// An encoder is kept from PNG to PNG with its threads and buffers: canvases of other sizes and
+// kinds in turn, with helpers or with the caller alone, each come back exactly.
+TEST_F(Png, AKeptEncoderWritesEachCanvasAsAFreshOneWould) {
+  std::mt19937 random(5);
+  auto noisy = [&](int32_t w, int32_t h, uint32_t background) {
+    Canvas c(w, h, background);
+    for (int32_t y = 0; y < h; y += 3) c.fillRect({0, y, w / 2, 2}, 0xFF000000u | (random() & 0xFFFFFFu));
+    c.fillRect({w / 3, 0, 5, h}, 0x80FFFFFFu);
+    return c;
+  };
+  const Canvas canvases[] = {noisy(640, 480, kWhite), noisy(33, 7, 0x40000000u), noisy(1, 1, kBlack),
+                             noisy(300, 1000, 0x00000000u), noisy(640, 480, kBlue)};
+  for (const int helpers : {0, 3}) {
+    PngEncoder encoder({}, helpers);
+    for (const Canvas& canvas : canvases) {
+      SCOPED_TRACE(testing::Message()
+                   << helpers << " helpers, " << canvas.width() << " x " << canvas.height());
+      const std::string png = encoder.encode(canvas);
+      EXPECT_EQ(png, canvas.encodePng());
+      const auto file = dir_ / "kept.png";
+      std::ofstream(file, std::ios::binary) << png;
+      EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
+    }
+  }
 }
 
 TEST_F(Png, ErrorsNameTheFile) {

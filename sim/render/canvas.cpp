@@ -1,17 +1,14 @@
 #include "sim/render/canvas.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "sim/render/font.h"
+#include "sim/render/png.h"
 #include "sim/runtime/sim_picture.h"
 
 #if defined(__SSE2__)
@@ -92,6 +89,13 @@ void Canvas::reset(int32_t width, int32_t height, uint32_t background) {
   pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   blank_.assign(static_cast<size_t>(height), 1);
   blankRows_ = height;
+  opaque_ = background >> 24 == 0xFFu;
+}
+
+bool Canvas::opaque() const {
+  if (opaque_) return true;
+  const std::vector<uint32_t>& all = pixels();
+  return std::all_of(all.begin(), all.end(), [](uint32_t p) { return p >> 24 == 0xFFu; });
 }
 
 void Canvas::paintRow(int32_t y, int32_t left, int32_t right) const noexcept {
@@ -270,142 +274,10 @@ void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float 
   }
 }
 
-namespace {
+std::string Canvas::encodePng(const PngOptions& options) const { return PngEncoder(options).encode(*this); }
 
-void putU32(std::string& out, uint32_t v) {
-  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>(v >> shift & 0xFFu));
-}
-
-void chunk(std::string& out, const char* type, std::string_view data) {
-  putU32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.append(type, 4);
-  out.append(data);
-  const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
-  putU32(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
-}
-
-}  // namespace
-
-namespace {
-
-// Rows [first, last) as PNG scanlines: the filter byte, then RGB(A) minus what the filter predicts.
-void filterRows(const uint32_t* pixels, int32_t width, int32_t first, int32_t last, bool opaque,
-                PngFilter filter, uint8_t* out) {
-  const size_t channels = opaque ? 3 : 4;
-  const size_t stride = static_cast<size_t>(width) * channels;
-  std::vector<uint8_t> row(stride), previous(stride, 0);
-  auto unpack = [&](int32_t y, std::vector<uint8_t>& to) {
-    const uint32_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-    uint8_t* d = to.data();
-    for (int32_t x = 0; x < width; ++x, d += channels) {
-      d[0] = static_cast<uint8_t>(src[x] >> 16);
-      d[1] = static_cast<uint8_t>(src[x] >> 8);
-      d[2] = static_cast<uint8_t>(src[x]);
-      if (!opaque) d[3] = static_cast<uint8_t>(src[x] >> 24);
-    }
-  };
-  if (first > 0 && filter == PngFilter::Up) unpack(first - 1, previous);
-  for (int32_t y = first; y < last; ++y, out += stride + 1) {
-    unpack(y, row);
-    out[0] = static_cast<uint8_t>(filter);
-    switch (filter) {
-      case PngFilter::None:
-        std::copy(row.begin(), row.end(), out + 1);
-        break;
-      case PngFilter::Sub:
-        std::copy_n(row.begin(), channels, out + 1);
-        for (size_t i = channels; i < stride; ++i)
-          out[1 + i] = static_cast<uint8_t>(row[i] - row[i - channels]);
-        break;
-      case PngFilter::Up:
-        for (size_t i = 0; i < stride; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - previous[i]);
-        break;
-    }
-    std::swap(row, previous);
-  }
-}
-
-// One strip of scanlines as raw deflate data that the next strip can follow: each strip is
-// compressed on its own, so strips can be compressed at the same time.
-struct Strip {
-  int32_t first = 0;
-  int32_t last = 0;
-  std::vector<uint8_t> raw;
-  std::string deflated;
-  uLong adler = 1;
-  bool ok = false;
-};
-
-void compressStrip(Strip& strip, const PngOptions& options, bool final) {
-  z_stream z{};
-  if (deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, options.strategy) != Z_OK) return;
-  strip.deflated.resize(deflateBound(&z, static_cast<uLong>(strip.raw.size())) + 16);
-  z.next_in = strip.raw.data();
-  z.avail_in = static_cast<uInt>(strip.raw.size());
-  z.next_out = reinterpret_cast<Bytef*>(strip.deflated.data());
-  z.avail_out = static_cast<uInt>(strip.deflated.size());
-  const int result = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
-  strip.ok = final ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
-  strip.deflated.resize(z.total_out);
-  deflateEnd(&z);
-  strip.adler = adler32(1, strip.raw.data(), static_cast<uInt>(strip.raw.size()));
-}
-
-}  // namespace
-
-std::string Canvas::encodePng(const PngOptions& options) const {
-  settle();
-  const bool opaque =
-      std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t p) { return p >> 24 == 0xFFu; });
-  const size_t stride = static_cast<size_t>(width_) * (opaque ? 3 : 4) + 1;
-  // Strips of about 128 rows of a screen, compressed side by side.
-  const int32_t strips = std::clamp<int32_t>(height_ / 128, 1, 8);
-  std::vector<Strip> parts(static_cast<size_t>(strips));
-  for (int32_t i = 0; i < strips; ++i) {
-    Strip& part = parts[static_cast<size_t>(i)];
-    part.first = height_ * i / strips;
-    part.last = height_ * (i + 1) / strips;
-  }
-  auto work = [&](size_t i) {
-    Strip& part = parts[i];
-    part.raw.resize(static_cast<size_t>(part.last - part.first) * stride);
-    filterRows(pixels_.data(), width_, part.first, part.last, opaque, options.filter, part.raw.data());
-    compressStrip(part, options, i + 1 == parts.size());
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (size_t i = 1; i < parts.size(); ++i) {
-      try {
-        helpers.emplace_back(work, i);
-      } catch (const std::system_error&) {
-        work(i);  // no thread to be had: this one does it
-      }
-    }
-    work(0);
-  }
-  std::string idat = {0x78, 0x01};  // zlib header: deflate, 32 KB window, fastest
-  uLong adler = 1;
-  for (const Strip& part : parts) {
-    if (!part.ok) throw std::runtime_error("cannot compress the PNG");
-    idat += part.deflated;
-    adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.raw.size()));
-  }
-  putU32(idat, static_cast<uint32_t>(adler));
-
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  putU32(header, static_cast<uint32_t>(width_));
-  putU32(header, static_cast<uint32_t>(height_));
-  header += {8, static_cast<char>(opaque ? 2 : 6), 0, 0, 0};  // 8 bits, RGB or RGBA, no interlace
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", idat);
-  chunk(png, "IEND", {});
-  return png;
-}
-
-void Canvas::savePng(const std::filesystem::path& path) const {
-  const std::string png = encodePng();
+void Canvas::savePng(const std::filesystem::path& path, PngEncoder* encoder) const {
+  const std::string png = encoder ? encoder->encode(*this) : encodePng();
   std::ofstream out(path, std::ios::binary);
   if (out) out.write(png.data(), static_cast<std::streamsize>(png.size()));
   out.close();

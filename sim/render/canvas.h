@@ -11,6 +11,7 @@
 namespace vestrano::sim {
 
 class Font;
+class PngEncoder;
 class SimPicture;
 
 // The logic's colours are 0x00BBGGRR; the canvas holds opaque 0xAARRGGBB.
@@ -65,6 +66,8 @@ class Canvas {
   }
   // Gives the background to the rows nothing has drawn on yet; reading the canvas does it too.
   void settle() const;
+  // No pixel lets anything under it show through.
+  bool opaque() const;
 
   // Everything below is clipped to the canvas and composited source-over: alpha 0 leaves the
   // canvas as it was, 0xFF replaces it.
@@ -81,9 +84,10 @@ class Canvas {
                 Align align = Align::Left, std::optional<Rect> clip = std::nullopt);
 
   // A PNG of the canvas: RGB when every pixel is opaque, else RGBA. Throws std::runtime_error.
+  // Each call starts the encoder's threads anew; a caller writing many keeps a PngEncoder.
   std::string encodePng(const PngOptions& options = {}) const;
   // Both throw std::runtime_error naming the file and what went wrong.
-  void savePng(const std::filesystem::path& path) const;
+  void savePng(const std::filesystem::path& path, PngEncoder* encoder = nullptr) const;
   static Canvas loadPng(const std::filesystem::path& path);
 
  private:
@@ -102,6 +106,8 @@ class Canvas {
   mutable std::vector<uint32_t> pixels_;
   mutable std::vector<uint8_t> blank_;  // per row: still waits for the background
   mutable int32_t blankRows_ = 0;
+  // Source-over never makes an opaque pixel translucent: a canvas begun opaque stays so.
+  bool opaque_ = false;
 };
 
 }  // namespace vestrano::sim

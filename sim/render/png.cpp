@@ -1,0 +1,329 @@
+#include "sim/render/png.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vestrano::sim {
+
+namespace {
+
+// Rows per strip: a screen gives every thread a few, so that one held up by the machine does not
+// hold up the PNG, while each strip's fresh start costs the compression little.
+constexpr int32_t kStripRows = 32;
+// Rows filtered at a time before deflate reads them, while they are still in the cache.
+constexpr int32_t kBatchRows = 4;
+constexpr size_t kFirstOutput = 16 * 1024;
+
+void putU32(std::string& out, uint32_t v) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>(v >> shift & 0xFFu));
+}
+
+uint32_t crcOf(const std::string& out, size_t from) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(out.data() + from), static_cast<uInt>(out.size() - from)));
+}
+
+void chunk(std::string& out, const char* type, std::string_view data) {
+  putU32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  putU32(out, crcOf(out, start));
+}
+
+// zlib's adler32, 16 bytes at a time where SSE2 is: zlib's own takes one at a time, and over a
+// whole screen that is a sixth of the PNG's work.
+uLong adlerOf(uLong adler, const uint8_t* p, size_t n) {
+#if defined(__SSE2__)
+  constexpr uint64_t kBase = 65521;
+  // The longest run whose sums cannot overflow 32 bits, as zlib's NMAX, in whole 16 bytes.
+  constexpr size_t kRun = 5552 / 16 * 16;
+  uint64_t a = adler & 0xFFFFu, b = adler >> 16 & 0xFFFFu;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightsLow = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
+  const __m128i weightsHigh = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+  while (n >= 16) {
+    const size_t run = std::min(n, kRun) & ~size_t{15};
+    n -= run;
+    // Per 16 bytes: a grows by their sum, b by 16 a plus the bytes weighted 16 down to 1.
+    __m128i sum = zero, sums = zero, weighted = zero;
+    for (const uint8_t* end = p + run; p < end; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      sums = _mm_add_epi32(sums, sum);
+      sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+    }
+    alignas(16) uint32_t s[4], ss[4], w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sum);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ss), sums);
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
+    const uint64_t blocks = run / 16;
+    b = (b + 16 * (blocks * a + ss[0] + ss[2]) + w[0] + w[1] + w[2] + w[3]) % kBase;
+    a = (a + s[0] + s[2]) % kBase;
+  }
+  for (; n > 0; --n) {
+    a += *p++;
+    b += a;
+  }
+  return static_cast<uLong>((b % kBase) << 16 | a % kBase);
+#else
+  return adler32(adler, p, static_cast<uInt>(n));
+#endif
+}
+
+// a - b in each of the four bytes on its own, as the PNG filters subtract.
+uint32_t minusBytes(uint32_t a, uint32_t b) {
+  return ((a | 0x80808080u) - (b & 0x7F7F7F7Fu)) ^ ((a ^ ~b) & 0x80808080u);
+}
+
+// 0xAARRGGBB to the bytes R, G, B, A in memory order.
+void put(uint8_t* out, uint32_t argb) {
+  const uint32_t rgba = (argb >> 16 & 0xFFu) | (argb & 0xFF00FF00u) | (argb & 0xFFu) << 16;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &rgba, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(rgba >> (8 * i));
+  }
+}
+
+// One scanline: the filter byte, then RGB(A) minus what the filter predicts. Writes one byte past
+// the end of an RGB row.
+void filterRow(const uint32_t* row, const uint32_t* above, int32_t width, size_t channels, PngFilter filter,
+               uint8_t* out) {
+  out[0] = static_cast<uint8_t>(filter);
+  uint8_t* d = out + 1;
+  if (filter == PngFilter::Up && above) {
+    for (int32_t x = 0; x < width; ++x, d += channels) put(d, minusBytes(row[x], above[x]));
+  } else if (filter == PngFilter::Sub) {
+    uint32_t left = 0;
+    for (int32_t x = 0; x < width; ++x, d += channels) {
+      put(d, minusBytes(row[x], left));
+      left = row[x];
+    }
+  } else {  // None, and Up on the top row, where the row above counts as zero
+    for (int32_t x = 0; x < width; ++x, d += channels) put(d, row[x]);
+  }
+}
+
+// Rows [first, last) as raw deflate data that the next strip can follow (a sync flush), or that
+// ends the stream; strips are deflated on their own, so several at the same time.
+struct Strip {
+  int32_t first = 0;
+  int32_t last = 0;
+  std::vector<uint8_t> out;  // kept from PNG to PNG; length bytes of it are this PNG's
+  size_t length = 0;
+  size_t rawLength = 0;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+// What one thread deflates with: its stream lives as long as the encoder.
+struct Hand {
+  Hand() = default;
+  Hand(const Hand&) = delete;
+  Hand& operator=(const Hand&) = delete;
+  ~Hand() {
+    if (ready) deflateEnd(&z);
+  }
+  z_stream z{};
+  bool ready = false;
+  std::vector<uint8_t> batch;
+};
+
+// Deflates what is in z's input; false when zlib fails. Output room grows as needed.
+bool pump(z_stream& z, Strip& strip, int flush) {
+  for (;;) {
+    if (z.avail_out == 0) {
+      const size_t used = strip.out.size();
+      strip.out.resize(std::max(kFirstOutput, used * 2));
+      z.next_out = strip.out.data() + used;
+      z.avail_out = static_cast<uInt>(strip.out.size() - used);
+    }
+    const int result = deflate(&z, flush);
+    if (result == Z_STREAM_ERROR) return false;
+    if (flush == Z_FINISH ? result == Z_STREAM_END
+                          : z.avail_in == 0 && (flush == Z_NO_FLUSH || z.avail_out > 0))
+      return true;
+    if (z.avail_out != 0) return false;  // stuck with room to spare
+  }
+}
+
+}  // namespace
+
+struct PngEncoder::Crew {
+  PngOptions options;
+  std::vector<Strip> strips;
+  std::vector<std::unique_ptr<Hand>> hands;  // the helpers', then the caller's
+  std::vector<std::thread> threads;
+
+  std::mutex mutex;
+  std::condition_variable wake;  // a PNG to work on, or the end
+  std::condition_variable idle;  // no helper works any more
+  uint64_t generation = 0;
+  int active = 0;
+  bool stop = false;
+
+  // The PNG being written; set while no helper works.
+  const uint32_t* pixels = nullptr;
+  int32_t width = 0;
+  size_t channels = 3;
+  size_t count = 0;
+  std::atomic<size_t> next{0};
+
+  void help(size_t self) {
+    uint64_t seen = 0;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stop || generation != seen; });
+      if (stop) return;
+      seen = generation;
+      ++active;
+      lock.unlock();
+      work(*hands[self]);
+      lock.lock();
+      if (--active == 0) idle.notify_all();
+    }
+  }
+
+  void work(Hand& hand) {
+    for (size_t i; (i = next.fetch_add(1)) < count;) {
+      try {
+        strips[i].ok = deflateStrip(hand, strips[i], i + 1 == count);
+      } catch (const std::exception&) {
+        strips[i].ok = false;  // out of memory: the caller reports it
+      }
+    }
+  }
+
+  bool deflateStrip(Hand& hand, Strip& strip, bool final) {
+    z_stream& z = hand.z;
+    if (!hand.ready) {
+      if (deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, options.strategy) != Z_OK) return false;
+      hand.ready = true;
+    } else if (deflateReset(&z) != Z_OK) {
+      return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * channels + 1;
+    if (hand.batch.size() < stride * kBatchRows + 4) hand.batch.resize(stride * kBatchRows + 4);
+    if (strip.out.empty()) strip.out.resize(kFirstOutput);
+    z.next_out = strip.out.data();
+    z.avail_out = static_cast<uInt>(strip.out.size());
+    uLong adler = 1;
+    int32_t y = strip.first;
+    do {
+      const int32_t end = std::min(y + kBatchRows, strip.last);
+      uint8_t* d = hand.batch.data();
+      for (; y < end; ++y, d += stride) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        filterRow(row, y > 0 ? row - width : nullptr, width, channels, options.filter, d);
+      }
+      const auto n = static_cast<uInt>(d - hand.batch.data());
+      adler = adlerOf(adler, hand.batch.data(), n);
+      z.next_in = hand.batch.data();
+      z.avail_in = n;
+      const int flush = y < strip.last ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH;
+      if (!pump(z, strip, flush)) return false;
+    } while (y < strip.last);
+    strip.length = z.total_out;
+    strip.rawLength = z.total_in;
+    strip.adler = adler;
+    return true;
+  }
+};
+
+PngEncoder::PngEncoder(const PngOptions& options, int helpers) : crew_(std::make_unique<Crew>()) {
+  crew_->options = options;
+  if (helpers < 0) helpers = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  for (int i = 0; i <= helpers; ++i) crew_->hands.push_back(std::make_unique<Hand>());
+  crew_->threads.reserve(static_cast<size_t>(helpers));
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      crew_->threads.emplace_back([crew = crew_.get(), i] { crew->help(static_cast<size_t>(i)); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: fewer hands do it
+    }
+  }
+}
+
+PngEncoder::~PngEncoder() {
+  {
+    std::lock_guard lock(crew_->mutex);
+    crew_->stop = true;
+  }
+  crew_->wake.notify_all();
+  for (std::thread& t : crew_->threads) t.join();
+}
+
+std::string PngEncoder::encode(const Canvas& canvas) {
+  Crew& c = *crew_;
+  const bool opaque = canvas.opaque();
+  const int32_t width = canvas.width(), height = canvas.height();
+  {
+    std::unique_lock lock(c.mutex);
+    c.idle.wait(lock, [&] { return c.active == 0; });
+    c.pixels = canvas.pixels().data();
+    c.width = width;
+    c.channels = opaque ? 3 : 4;
+    c.count = static_cast<size_t>(std::max(1, (height + kStripRows - 1) / kStripRows));
+    if (c.strips.size() < c.count) c.strips.resize(c.count);
+    for (size_t i = 0; i < c.count; ++i) {
+      Strip& strip = c.strips[i];
+      strip.first = static_cast<int32_t>(i) * kStripRows;
+      strip.last = std::min(height, strip.first + kStripRows);
+      strip.ok = false;
+    }
+    c.next = 0;
+    ++c.generation;
+  }
+  c.wake.notify_all();
+  c.work(*c.hands.back());
+  {
+    std::unique_lock lock(c.mutex);
+    c.idle.wait(lock, [&] { return c.active == 0; });
+  }
+
+  size_t deflated = 0;
+  for (size_t i = 0; i < c.count; ++i) {
+    if (!c.strips[i].ok) throw std::runtime_error("cannot compress the PNG");
+    deflated += c.strips[i].length;
+  }
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png.reserve(8 + 25 + 12 + 2 + deflated + 4 + 12);
+  std::string header;
+  putU32(header, static_cast<uint32_t>(width));
+  putU32(header, static_cast<uint32_t>(height));
+  header += {8, static_cast<char>(opaque ? 2 : 6), 0, 0, 0};  // 8 bits, RGB or RGBA, no interlace
+  chunk(png, "IHDR", header);
+  // The IDAT chunk in place: one zlib stream of the strips one after the other.
+  putU32(png, static_cast<uint32_t>(2 + deflated + 4));
+  const size_t idat = png.size();
+  png += "IDAT";
+  png += {0x78, 0x01};  // zlib header: deflate, 32 KB window, fastest
+  uLong adler = 1;
+  for (size_t i = 0; i < c.count; ++i) {
+    const Strip& strip = c.strips[i];
+    png.append(reinterpret_cast<const char*>(strip.out.data()), strip.length);
+    adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawLength));
+  }
+  putU32(png, static_cast<uint32_t>(adler));
+  putU32(png, crcOf(png, idat));
+  chunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace vestrano::sim
