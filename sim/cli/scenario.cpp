@@ -6,11 +6,13 @@
 #include <charconv>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
 #include "sim/cli/values.h"
+#include "sim/render/png.h"
 #include "sim/render/render.h"
 #include "sim/runtime/sim_host.h"
 
@@ -402,7 +404,10 @@ class Runner {
       case Command::Snapshot: {
         RenderOptions options;
         options.texts = context_.texts;
-        renderScreen(rt, options).savePng(step.text);
+        // Snapshot after snapshot: one canvas and one encoder, its threads started once.
+        if (!png_) png_.emplace();
+        renderScreen(rt, canvas_, options);
+        canvas_.savePng(step.text, &*png_);
         return std::to_string(rt.screen().width) + " x " + std::to_string(rt.screen().height);
       }
       case Command::Dump:
@@ -420,6 +425,8 @@ class Runner {
   std::ostream& log_;
   std::vector<PageId> created_;
   PageId current_ = kNoPage;
+  Canvas canvas_{0, 0};
+  std::optional<PngEncoder> png_;
 };
 
 }  // namespace
