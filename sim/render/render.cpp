@@ -248,7 +248,7 @@ class Renderer {
   }
 
   void footer(const FooterControl& c, const Rect& r, const Rect& clip) {
-    canvas_.fillRect(clip, kFooterBand);
+    bandAroundKeys(r, clip);
     const SimHost& host = runtime_.context().host;
     for (int number = 1; number <= kFooterKeys; ++number) {
       const Rect key = footerKeyRect(r, number);
@@ -286,6 +286,24 @@ class Renderer {
       const Rect corner{key.left + pad + 1, key.top + pad, key.width / 2,
                         static_cast<int32_t>(points * 4 / 3) + 2};
       drawLine(std::to_string(number), corner, inside, points, numberColour, Align::Left);
+    }
+  }
+
+  // Every key paints all of itself opaquely, so the band's colour goes only around the keys.
+  void bandAroundKeys(const Rect& r, const Rect& clip) {
+    const Rect first = footerKeyRect(r, 1);
+    if (first.empty()) {
+      canvas_.fillRect(clip, kFooterBand);
+      return;
+    }
+    canvas_.fillRect(Rect{r.left, r.top, r.width, first.top - r.top}.intersect(clip), kFooterBand);
+    canvas_.fillRect(Rect{r.left, first.bottom(), r.width, r.bottom() - first.bottom()}.intersect(clip),
+                     kFooterBand);
+    int32_t left = r.left;
+    for (int number = 1; number <= kFooterKeys + 1; ++number) {
+      const int32_t right = number <= kFooterKeys ? footerKeyRect(r, number).left : r.right();
+      canvas_.fillRect(Rect{left, first.top, right - left, first.height}.intersect(clip), kFooterBand);
+      if (number <= kFooterKeys) left = footerKeyRect(r, number).right();
     }
   }
 
