@@ -4,6 +4,7 @@
 #include "allocations.h"
 #include "running.h"
 #include "sim/render/font.h"
+#include "sim/render/helpers.h"
 #include "sim/render/png.h"
 #include "sim/render/render.h"
 
@@ -16,6 +17,8 @@ void Frame1280(benchmark::State& state) {
   sim::Font font;
   sim::RenderOptions options;
   options.font = &font;
+  sim::Helpers helpers;
+  options.helpers = &helpers;
   // One canvas kept from frame to frame, as the live window keeps its own.
   sim::Canvas canvas(0, 0);
   sim::renderScreen(r.runtime, canvas, options);

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "sim/render/font.h"
+#include "sim/render/helpers.h"
 #include "sim/render/png.h"
 #include "sim/runtime/sim_picture.h"
 
@@ -163,6 +167,29 @@ TEST(Canvas, BlitRefusesTooFewPixels) {
   EXPECT_THROW(canvas.blit(kPicture, 3, 3, 0, 0), std::invalid_argument);
 }
 
+// Run after run, with fewer or more pieces than threads, each piece is done once, by a thread
+// that tells itself apart from the others, and all are done when run returns.
+TEST(Helpers, DoEveryPieceOnceAndAreDoneWhenRunReturns) {
+  for (const int count : {0, 1, 4}) {
+    Helpers helpers(count);
+    ASSERT_EQ(helpers.hands(), static_cast<size_t>(count) + 1);
+    for (const size_t pieces : {size_t{0}, size_t{1}, size_t{3}, size_t{40}, size_t{2}}) {
+      SCOPED_TRACE(testing::Message() << count << " helpers, " << pieces << " pieces");
+      std::vector<int> done(pieces, 0);
+      std::vector<std::vector<size_t>> byHand(helpers.hands());
+      helpers.run(pieces, [&](size_t piece, size_t hand) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // long enough to be shared out
+        ++done[piece];
+        byHand.at(hand).push_back(piece);  // one thread per hand: no two write one list
+      });
+      EXPECT_EQ(std::count(done.begin(), done.end(), 1), static_cast<std::ptrdiff_t>(pieces));
+      size_t listed = 0;
+      for (const auto& list : byHand) listed += list.size();
+      EXPECT_EQ(listed, pieces);
+    }
+  }
+}
+
 class TextDrawing : public testing::Test {
  protected:
   static void SetUpTestSuite() { font_ = new Font(); }
@@ -262,12 +289,13 @@ TEST_F(TextDrawing, ABackgroundLaidDownLateOrOnAResetCanvasIsTheSameAsOneLaidDow
     p = (random() % 3 == 0 ? 0x80000000u : random() % 2 ? 0xFF000000u : 0) | (random() & 0xFFFFFFu);
   const SimPicture picture("Vestrano\\large.bmp", 600, 450, large);
   ASSERT_TRUE(picture.opaque());
-  auto draw = [&](Canvas& c) {
+  Helpers helpers(3);
+  auto draw = [&](Canvas& c, Helpers* shared) {
     c.fillRect({0, 0, 700, 20}, kRed);          // whole rows
     c.fillRect({100, 25, 50, 10}, kBlue);       // part of rows
     c.fillRect({90, 30, 40, 20}, 0x80FFFF00u);  // translucent, over both
     c.strokeRect({5, 470, 200, 20}, kBlack, 3);
-    c.blit(picture, 3, 40, Rect{0, 0, 640, 480});  // cut off right and below
+    c.blit(picture, 3, 40, Rect{0, 0, 640, 480}, shared);  // cut off right and below
     c.blit(mixed, 40, 30, 620, 60);
     c.drawText("Tj AV", {500, 20, 190, 30}, *font_, 16.0f, 0xC0102030u, Align::Right);
   };
@@ -275,14 +303,14 @@ TEST_F(TextDrawing, ABackgroundLaidDownLateOrOnAResetCanvasIsTheSameAsOneLaidDow
     SCOPED_TRACE(testing::Message() << std::hex << background);
     Canvas first(700, 500, background);
     first.settle();
-    draw(first);
+    draw(first, nullptr);
     Canvas late(700, 500, background);
-    draw(late);
+    draw(late, nullptr);
     EXPECT_EQ(late.pixels(), first.pixels());
     Canvas reused(900, 600, kWhite);
     reused.fillRect({0, 0, 900, 600}, kBlack);
     reused.reset(700, 500, background);
-    draw(reused);
+    draw(reused, &helpers);  // the large picture copied side by side
     EXPECT_EQ(reused.width(), 700);
     EXPECT_EQ(reused.pixels(), first.pixels());
   }

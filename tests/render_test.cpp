@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "platform/screen.h"
 #include "platform/visiwin.h"
+#include "sim/render/helpers.h"
 #include "sim/render/texts.h"
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_form.h"
@@ -338,7 +339,8 @@ TEST_P(RenderTest, SecondPanelShowsItsPathAndSwitchReadingInAFramedBox) {
   EXPECT_EQ(canvas.pixel(ver1.left + 5, ver1.bottom() - 5), kPageGrey);
 }
 
-// The live window keeps one canvas from frame to frame: each frame is the same as a fresh render,
+// The live window keeps one canvas and its helpers from frame to frame: each frame is the same as
+// a fresh render,
 // whatever the frame before it left there (a message box, a larger or a smaller screen).
 TEST_P(RenderTest, AKeptCanvasDrawsEachFrameAsAFreshOneWould) {
   start(GetParam(), {1, 3, 1, 2, 1, 40});
@@ -352,13 +354,15 @@ TEST_P(RenderTest, AKeptCanvasDrawsEachFrameAsAFreshOneWould) {
   const Frame frames[] = {
       {w, h, &message}, {w, h, nullptr}, {1400, 1100, nullptr}, {320, 200, &message}, {w, h, nullptr}};
   Canvas kept(0, 0);
+  sim::Helpers helpers(3);
   for (const Frame& f : frames) {
     SCOPED_TRACE(::testing::Message() << f.width << " x " << f.height << (f.messageBox ? " boxed" : ""));
     runtime_.setScreen(f.width, f.height);
     sim::RenderOptions options;
     options.messageBox = f.messageBox;
-    sim::renderScreen(runtime_, kept, options);
     const Canvas fresh = sim::renderScreen(runtime_, options);
+    options.helpers = &helpers;  // as the window draws
+    sim::renderScreen(runtime_, kept, options);
     ASSERT_EQ(kept.width(), f.width);
     ASSERT_EQ(kept.height(), f.height);
     EXPECT_EQ(kept.pixels(), fresh.pixels());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/render/font.h"
+#include "sim/render/helpers.h"
 #include "sim/render/png.h"
 #include "sim/runtime/sim_picture.h"
 
@@ -52,6 +53,8 @@ uint32_t over(uint32_t dst, uint32_t src) {
 // A copy this large (a screen's background picture) does not stay in the cache anyway: written
 // past the cache, it spares reading the destination in before overwriting it.
 constexpr size_t kStreamBytes = size_t{1} << 20;
+// Rows per piece when helpers share such a copy.
+constexpr int32_t kPieceRows = 64;
 
 void streamRow(const uint32_t* src, size_t n, uint32_t* dst) {
 #if defined(__SSE2__)
@@ -159,15 +162,30 @@ void Canvas::blit(std::span<const uint32_t> pixels, int32_t width, int32_t heigh
 }
 
 void Canvas::blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r,
-                      bool opaque) {
+                      bool opaque, Helpers* helpers) {
   r = r.intersect(bounds());
   if (r.empty()) return;
   const bool stream =
       opaque &&
       static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * sizeof(uint32_t) >= kStreamBytes;
+  auto source = [&](int32_t py) {
+    return pixels.data() + static_cast<size_t>(py - y) * static_cast<size_t>(width) +
+           static_cast<size_t>(r.left - x);
+  };
+  if (stream && helpers && helpers->hands() > 1) {
+    // One core alone does not get near what the memory can move.
+    for (int32_t py = r.top; py < r.bottom(); ++py) paintRow(py, r.left, r.right());
+    const auto pieces = static_cast<size_t>((r.height + kPieceRows - 1) / kPieceRows);
+    helpers->run(pieces, [&](size_t piece, size_t) {
+      const int32_t first = r.top + static_cast<int32_t>(piece) * kPieceRows;
+      for (int32_t py = first; py < std::min(first + kPieceRows, r.bottom()); ++py)
+        streamRow(source(py), static_cast<size_t>(r.width), row(py) + r.left);
+      streamDone();
+    });
+    return;
+  }
   for (int32_t py = r.top; py < r.bottom(); ++py) {
-    const uint32_t* src = pixels.data() + static_cast<size_t>(py - y) * static_cast<size_t>(width) +
-                          static_cast<size_t>(r.left - x);
+    const uint32_t* src = source(py);
     uint32_t* dst = row(py) + r.left;
     if (opaque) {
       paintRow(py, r.left, r.right());
@@ -196,13 +214,14 @@ void Canvas::blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x
   if (stream) streamDone();
 }
 
-void Canvas::blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip) {
+void Canvas::blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip,
+                  Helpers* helpers) {
   const int32_t width = picture.widthPixels(), height = picture.heightPixels();
   if (width <= 0 || height <= 0) return;
   if (picture.pixels().size() < static_cast<size_t>(width) * static_cast<size_t>(height))
     throw std::invalid_argument("picture " + picture.name() + " with too few pixels");
   blitRows(picture.pixels(), width, x, y, Rect{x, y, width, height}.intersect(clip.value_or(bounds())),
-           picture.opaque());
+           picture.opaque(), helpers);
 }
 
 void Canvas::drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,

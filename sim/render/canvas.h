@@ -11,6 +11,7 @@
 namespace vestrano::sim {
 
 class Font;
+class Helpers;
 class PngEncoder;
 class SimPicture;
 
@@ -77,7 +78,9 @@ class Canvas {
   // only the part inside clip (when given) is drawn.
   void blit(std::span<const uint32_t> pixels, int32_t width, int32_t height, int32_t x, int32_t y,
             std::optional<Rect> clip = std::nullopt);
-  void blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip = std::nullopt);
+  // A screen-sized opaque picture is copied by the helpers, when given, side by side.
+  void blit(const SimPicture& picture, int32_t x, int32_t y, std::optional<Rect> clip = std::nullopt,
+            Helpers* helpers = nullptr);
   // One line of UTF-8 text centred vertically in box, aligned horizontally, clipped to box and to
   // clip when given. Points are design points at 96 dpi.
   void drawText(std::string_view utf8, const Rect& box, Font& font, float points, uint32_t argb,
@@ -97,7 +100,8 @@ class Canvas {
   // the rest of it gets the background, so that a row is never filled only to be covered.
   void paintRow(int32_t y, int32_t left, int32_t right) const noexcept;
   // The part r of a picture at (x, y); an opaque one is copied row by row without looking.
-  void blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r, bool opaque);
+  void blitRows(std::span<const uint32_t> pixels, int32_t width, int32_t x, int32_t y, Rect r, bool opaque,
+                Helpers* helpers = nullptr);
 
   int32_t width_ = 0;
   int32_t height_ = 0;

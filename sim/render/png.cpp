@@ -3,15 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "sim/render/helpers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -166,49 +163,19 @@ bool pump(z_stream& z, Strip& strip, int flush) {
 }  // namespace
 
 struct PngEncoder::Crew {
+  Crew(const PngOptions& o, int helperCount) : options(o), helpers(helperCount) {
+    for (size_t i = 0; i < helpers.hands(); ++i) hands.push_back(std::make_unique<Hand>());
+  }
+
   PngOptions options;
+  Helpers helpers;
+  std::vector<std::unique_ptr<Hand>> hands;  // one per thread of the helpers'
   std::vector<Strip> strips;
-  std::vector<std::unique_ptr<Hand>> hands;  // the helpers', then the caller's
-  std::vector<std::thread> threads;
-
-  std::mutex mutex;
-  std::condition_variable wake;  // a PNG to work on, or the end
-  std::condition_variable idle;  // no helper works any more
-  uint64_t generation = 0;
-  int active = 0;
-  bool stop = false;
-
-  // The PNG being written; set while no helper works.
+  // The PNG being written.
   const uint32_t* pixels = nullptr;
   int32_t width = 0;
   size_t channels = 3;
   size_t count = 0;
-  std::atomic<size_t> next{0};
-
-  void help(size_t self) {
-    uint64_t seen = 0;
-    std::unique_lock lock(mutex);
-    for (;;) {
-      wake.wait(lock, [&] { return stop || generation != seen; });
-      if (stop) return;
-      seen = generation;
-      ++active;
-      lock.unlock();
-      work(*hands[self]);
-      lock.lock();
-      if (--active == 0) idle.notify_all();
-    }
-  }
-
-  void work(Hand& hand) {
-    for (size_t i; (i = next.fetch_add(1)) < count;) {
-      try {
-        strips[i].ok = deflateStrip(hand, strips[i], i + 1 == count);
-      } catch (const std::exception&) {
-        strips[i].ok = false;  // out of memory: the caller reports it
-      }
-    }
-  }
 
   bool deflateStrip(Hand& hand, Strip& strip, bool final) {
     z_stream& z = hand.z;
@@ -246,56 +213,33 @@ struct PngEncoder::Crew {
   }
 };
 
-PngEncoder::PngEncoder(const PngOptions& options, int helpers) : crew_(std::make_unique<Crew>()) {
-  crew_->options = options;
-  if (helpers < 0) helpers = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
-  for (int i = 0; i <= helpers; ++i) crew_->hands.push_back(std::make_unique<Hand>());
-  crew_->threads.reserve(static_cast<size_t>(helpers));
-  for (int i = 0; i < helpers; ++i) {
-    try {
-      crew_->threads.emplace_back([crew = crew_.get(), i] { crew->help(static_cast<size_t>(i)); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: fewer hands do it
-    }
-  }
-}
+PngEncoder::PngEncoder(const PngOptions& options, int helpers)
+    : crew_(std::make_unique<Crew>(options, helpers)) {}
 
-PngEncoder::~PngEncoder() {
-  {
-    std::lock_guard lock(crew_->mutex);
-    crew_->stop = true;
-  }
-  crew_->wake.notify_all();
-  for (std::thread& t : crew_->threads) t.join();
-}
+PngEncoder::~PngEncoder() = default;
 
 std::string PngEncoder::encode(const Canvas& canvas) {
   Crew& c = *crew_;
   const bool opaque = canvas.opaque();
   const int32_t width = canvas.width(), height = canvas.height();
-  {
-    std::unique_lock lock(c.mutex);
-    c.idle.wait(lock, [&] { return c.active == 0; });
-    c.pixels = canvas.pixels().data();
-    c.width = width;
-    c.channels = opaque ? 3 : 4;
-    c.count = static_cast<size_t>(std::max(1, (height + kStripRows - 1) / kStripRows));
-    if (c.strips.size() < c.count) c.strips.resize(c.count);
-    for (size_t i = 0; i < c.count; ++i) {
-      Strip& strip = c.strips[i];
-      strip.first = static_cast<int32_t>(i) * kStripRows;
-      strip.last = std::min(height, strip.first + kStripRows);
-      strip.ok = false;
+  c.pixels = canvas.pixels().data();
+  c.width = width;
+  c.channels = opaque ? 3 : 4;
+  c.count = static_cast<size_t>(std::max(1, (height + kStripRows - 1) / kStripRows));
+  if (c.strips.size() < c.count) c.strips.resize(c.count);
+  for (size_t i = 0; i < c.count; ++i) {
+    Strip& strip = c.strips[i];
+    strip.first = static_cast<int32_t>(i) * kStripRows;
+    strip.last = std::min(height, strip.first + kStripRows);
+  }
+  c.helpers.run(c.count, [&c](size_t i, size_t hand) {
+    Strip& strip = c.strips[i];
+    try {
+      strip.ok = c.deflateStrip(*c.hands[hand], strip, i + 1 == c.count);
+    } catch (const std::exception&) {
+      strip.ok = false;  // out of memory: reported below
     }
-    c.next = 0;
-    ++c.generation;
-  }
-  c.wake.notify_all();
-  c.work(*c.hands.back());
-  {
-    std::unique_lock lock(c.mutex);
-    c.idle.wait(lock, [&] { return c.active == 0; });
-  }
+  });
 
   size_t deflated = 0;
   for (size_t i = 0; i < c.count; ++i) {

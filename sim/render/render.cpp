@@ -160,7 +160,7 @@ class Renderer {
         p && p->opaque() &&
         Rect{area.left, area.top, p->widthPixels(), p->heightPixels()}.intersect(inside) == inside;
     if (!backdropDrawn && !hidden) canvas_.fillRect(inside, fromBgr(surface.backColor()));
-    if (p) canvas_.blit(*p, area.left, area.top, inside);
+    if (p) canvas_.blit(*p, area.left, area.top, inside, options_.helpers);
     for (const auto& c : form.controls())
       if (isRoot(*c)) control(*c, area.left, area.top, inside);
   }

@@ -9,6 +9,7 @@
 
 namespace vestrano::sim {
 
+class Helpers;
 class SimRuntime;
 
 struct RenderOptions {
@@ -16,6 +17,8 @@ struct RenderOptions {
   const Text* messageBox = nullptr;  // drawn as a modal box with an OK button over everything
   // Kept by a caller that draws many frames, so its glyphs are rendered once; else one per frame.
   Font* font = nullptr;
+  // Kept the same way: threads that share out the copy of a screen-sized picture.
+  Helpers* helpers = nullptr;
 };
 
 // Every live page at (0, 0) at its size in pixels, in creation order, each control clipped to

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/render/font.h"
+#include "sim/render/helpers.h"
 #include "sim/render/render.h"
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_host.h"
@@ -237,6 +238,7 @@ class Window {
     render.messageBox = messageBox;
     if (!font_) font_ = std::make_unique<Font>();
     render.font = font_.get();
+    render.helpers = &helpers_;
     renderScreen(runtime_, canvas_, render);
     const Visual& v = *visual_;
     const auto& pixels = canvas_.pixels();
@@ -268,7 +270,8 @@ class Window {
   XImage* image_ = nullptr;
   std::vector<uint32_t> frame_;
   std::unique_ptr<Font> font_;  // kept, with its glyphs, from frame to frame
-  Canvas canvas_{0, 0};         // kept with its memory: a fresh 5 MB a frame costs page faults
+  Canvas canvas_{0, 0};
+  Helpers helpers_;  // kept with its memory: a fresh 5 MB a frame costs page faults
   Clock::time_point start_;
   int64_t ticked_ = 0;  // real milliseconds the runtime's clock has been moved by
   bool quit_ = false;
