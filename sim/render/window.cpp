@@ -270,8 +270,8 @@ class Window {
   XImage* image_ = nullptr;
   std::vector<uint32_t> frame_;
   std::unique_ptr<Font> font_;  // kept, with its glyphs, from frame to frame
-  Canvas canvas_{0, 0};
-  Helpers helpers_;  // kept with its memory: a fresh 5 MB a frame costs page faults
+  Canvas canvas_{0, 0};         // kept with its memory from frame to frame
+  Helpers helpers_;             // share out the copy of the panel picture
   Clock::time_point start_;
   int64_t ticked_ = 0;  // real milliseconds the runtime's clock has been moved by
   bool quit_ = false;
