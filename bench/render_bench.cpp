@@ -44,26 +44,29 @@ void PngEncode1280(benchmark::State& state) {
 }
 BENCHMARK(PngEncode1280)->Unit(benchmark::kMillisecond);
 
-// The choices for a screenshot: row filter, zlib level and strategy (0 default, 3 run lengths).
+// The choices for a screenshot: our runs coder, or zlib with a row filter, its level and strategy
+// (0 default, 3 run lengths).
 void PngEncodeChoice(benchmark::State& state) {
   Running r;
   r.tick();
   const sim::Canvas frame = sim::renderScreen(r.runtime);
-  const sim::PngOptions options{static_cast<sim::PngFilter>(state.range(0)), static_cast<int>(state.range(1)),
-                                static_cast<int>(state.range(2))};
+  const sim::PngOptions options{static_cast<sim::PngDeflate>(state.range(0)),
+                                static_cast<sim::PngFilter>(state.range(1)), static_cast<int>(state.range(2)),
+                                static_cast<int>(state.range(3))};
   sim::PngEncoder encoder(options);
   size_t bytes = 0;
   for (auto _ : state) bytes = encoder.encode(frame).size();
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(PngEncodeChoice)
-    ->ArgNames({"filter", "level", "strategy"})
-    ->Args({0, 1, 3})
-    ->Args({1, 1, 3})
-    ->Args({2, 1, 3})
-    ->Args({2, 1, 0})
-    ->Args({2, 3, 0})
-    ->Args({2, 6, 0})
+    ->ArgNames({"zlib", "filter", "level", "strategy"})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 0, 1, 3})
+    ->Args({1, 1, 1, 3})
+    ->Args({1, 2, 1, 3})
+    ->Args({1, 2, 1, 0})
+    ->Args({1, 2, 3, 0})
+    ->Args({1, 2, 6, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -408,9 +408,12 @@ TEST_F(Png, OpaqueScreensAreRgbAndEveryFilterRoundTrips) {
     for (int32_t x = 0; x < canvas.width(); x += 7)
       canvas.fillRect({x, y, 7, 1}, 0xFF000000u | static_cast<uint32_t>(x * 0x10203 + y * 0x30201) |
                                         (random() % 5 == 0 ? random() & 0xFFFFFFu : 0u));
-  for (const PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
-    SCOPED_TRACE(static_cast<int>(filter));
-    const std::string png = canvas.encodePng({filter, 1, 0});
+  for (const PngOptions options : {PngOptions{PngDeflate::Zlib, PngFilter::None, 1, 0},
+                                   PngOptions{PngDeflate::Zlib, PngFilter::Sub, 1, 0},
+                                   PngOptions{PngDeflate::Zlib, PngFilter::Up, 1, 0}, PngOptions{}}) {
+    SCOPED_TRACE(static_cast<int>(options.filter));
+    SCOPED_TRACE(static_cast<int>(options.deflate));
+    const std::string png = canvas.encodePng(options);
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(png[25], 2) << "colour type";
     const auto file = dir_ / "screen.png";
@@ -424,6 +427,44 @@ TEST_F(Png, OpaqueScreensAreRgbAndEveryFilterRoundTrips) {
   const auto file = dir_ / "translucent.png";
   std::ofstream(file, std::ios::binary) << png;
   EXPECT_EQ(Canvas::loadPng(file).pixels(), translucent.pixels());
+}
+
+// The runs coder: runs of every length around deflate's limits (3 and 258 bytes), rows equal to the
+// one above, repeats across the ends of rows and strips, a long screen of one colour, as RGB and
+// as RGBA; what comes back is every pixel, and zlib in the reader checks the stream's adler32.
+TEST_F(Png, RunsOfEveryLengthComeBackExactly) {
+  std::mt19937 random(11);
+  auto runs = [&](int32_t w, int32_t h, uint32_t alpha) {
+    Canvas c(w, h, alpha | 0x203040u);
+    for (int32_t y = 0; y < h; ++y) {
+      if (y % 5 == 2) {  // a row like the one above but for a few pixels
+        for (int32_t x = 0; x < w; ++x) c.fillRect({x, y, 1, 1}, c.pixel(x, y - 1));
+        c.fillRect({static_cast<int32_t>(random() % static_cast<uint32_t>(w)), y, 1, 1}, alpha | 0x010101u);
+        continue;
+      }
+      if (y % 7 == 3) continue;  // the background colour throughout, as the row above may be too
+      for (int32_t x = 0; x < w;) {
+        const auto length = static_cast<int32_t>(1 + random() % (random() % 4 == 0 ? 300u : 4u));
+        c.fillRect({x, y, length, 1}, alpha | (random() % 3 == 0 ? 0u : random() & 0xFFFFFFu));
+        x += length;
+      }
+    }
+    return c;
+  };
+  const Canvas canvases[] = {runs(301, 70, 0xFF000000u), runs(173, 40, 0x80000000u), runs(1, 40, 0xFF000000u),
+                             Canvas(1280, 300, kBlue), Canvas(700, 33, 0x00000000u)};
+  for (const Canvas& canvas : canvases) {
+    SCOPED_TRACE(testing::Message() << canvas.width() << " x " << canvas.height());
+    const auto file = dir_ / "runs.png";
+    std::ofstream(file, std::ios::binary) << canvas.encodePng({PngDeflate::Runs});
+    EXPECT_EQ(Canvas::loadPng(file).pixels(), canvas.pixels());
+  }
+  // Each row takes the filter that leaves it the longer runs: stripes one pixel wide, which Sub
+  // leaves as noise and Up as zeros, cost a few bytes a row.
+  Canvas stripes(1280, 200, kBlack);
+  for (int32_t x = 0; x < stripes.width(); ++x)
+    stripes.fillRect({x, 0, 1, 200}, 0xFF000000u | (random() & 0xFFFFFFu));
+  EXPECT_LT(stripes.encodePng({PngDeflate::Runs}).size(), 16u * 1024u);
 }
 
 // An encoder is kept from PNG to PNG with its threads and buffers: canvases of other sizes and

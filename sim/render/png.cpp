@@ -117,6 +117,162 @@ void filterRow(const uint32_t* row, const uint32_t* above, int32_t width, size_t
   }
 }
 
+// Whether Up leaves fewer pixels to code than Sub: pixels equal to the one above against pixels
+// equal to their left neighbour, each of which its filter makes zero.
+bool upLeavesLess(const uint32_t* row, const uint32_t* above, int32_t width) {
+  int32_t aboveOverLeft = 0;  // pixels equal to the one above less those equal to the left one
+  int32_t x = 1;
+#if defined(__SSE2__)
+  __m128i counts = _mm_setzero_si128();  // each lane counts down for above, up for left
+  for (; x + 4 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+    counts = _mm_sub_epi32(_mm_add_epi32(counts, _mm_cmpeq_epi32(v, up)), _mm_cmpeq_epi32(v, left));
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+  aboveOverLeft = -(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+#endif
+  for (; x < width; ++x) aboveOverLeft += (row[x] == above[x]) - (row[x] == row[x - 1]);
+  return aboveOverLeft > 0;
+}
+
+// deflate's fixed codes (RFC 1951, 3.2.6), bit-reversed as they go into the stream.
+struct Code {
+  uint32_t bits = 0;
+  uint8_t length = 0;
+};
+
+constexpr uint32_t reversed(uint32_t code, int length) {
+  uint32_t r = 0;
+  for (int i = 0; i < length; ++i) r |= (code >> i & 1u) << (length - 1 - i);
+  return r;
+}
+
+constexpr Code fixedCode(int symbol) {
+  if (symbol < 144) return {reversed(0x30u + static_cast<uint32_t>(symbol), 8), 8};
+  if (symbol < 256) return {reversed(0x190u + static_cast<uint32_t>(symbol - 144), 9), 9};
+  if (symbol < 280) return {reversed(static_cast<uint32_t>(symbol - 256), 7), 7};
+  return {reversed(0xC0u + static_cast<uint32_t>(symbol - 280), 8), 8};
+}
+
+struct FixedCodes {
+  Code literal[256];
+  Code match[259];  // a repeat of the byte before, length 3 to 258: length code, extra bits, distance 1
+};
+
+constexpr FixedCodes makeFixedCodes() {
+  constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  FixedCodes codes{};
+  for (int b = 0; b < 256; ++b) codes.literal[b] = fixedCode(b);
+  for (int length = 3, i = 0; length <= 258; ++length) {
+    while (i < 28 && length >= kBase[i + 1]) ++i;
+    const Code c = fixedCode(257 + i);
+    // Distance 1 is distance code 0: five zero bits and no extra ones.
+    codes.match[length] = {c.bits | static_cast<uint32_t>(length - kBase[i]) << c.length,
+                           static_cast<uint8_t>(c.length + kExtra[i] + 5)};
+  }
+  return codes;
+}
+
+constexpr FixedCodes kFixed = makeFixedCodes();
+
+// Bits into a buffer sized beforehand, first bit lowest, as deflate packs them.
+struct BitWriter {
+  uint8_t* out;
+  uint64_t pending = 0;
+  int count = 0;
+
+  void put(uint32_t bits, int length) {
+    pending |= uint64_t{bits} << count;
+    count += length;
+    if (count >= 32) {
+      for (int i = 0; i < 4; ++i) *out++ = static_cast<uint8_t>(pending >> (8 * i));
+      pending >>= 32;
+      count -= 32;
+    }
+  }
+  void put(Code c) { put(c.bits, c.length); }
+  void toByte() {
+    for (; count > 0; count -= 8, pending >>= 8) *out++ = static_cast<uint8_t>(pending);
+    count = 0;
+  }
+};
+
+// Codes filtered bytes as it is given them, without writing them out: literals, and runs of zero
+// bytes as repeats of a zero. Keeps the adler32 of what it codes.
+struct RunCoder {
+  static constexpr uint64_t kBase = 65521;
+
+  BitWriter w;
+  uint64_t a = 1, b = 0;
+  uint32_t unreduced = 0;
+  bool zeroBefore = false;  // the last byte coded was a zero, which a run can repeat
+
+  void literal(uint32_t byte) {
+    const uint8_t v = static_cast<uint8_t>(byte);
+    w.put(kFixed.literal[v]);
+    a += v;
+    b += a;
+    if (++unreduced == 5552) reduce();
+    zeroBefore = v == 0;
+  }
+  void zeros(size_t n) {
+    reduce();
+    b = (b + n % kBase * a) % kBase;  // n zeros leave a alone and add a to b n times
+    if (!zeroBefore) {
+      w.put(kFixed.literal[0]);
+      --n;
+      zeroBefore = true;
+    }
+    for (size_t length; n >= 3; n -= length) {
+      length = std::min<size_t>(n, 258);
+      w.put(kFixed.match[length]);
+    }
+    for (; n > 0; --n) w.put(kFixed.literal[0]);
+  }
+  void reduce() {
+    a %= kBase;
+    b %= kBase;
+    unreduced = 0;
+  }
+  uLong adler() {
+    reduce();
+    return static_cast<uLong>(b << 16 | a);
+  }
+};
+
+// One scanline, filtered Up or Sub, straight from the pixels: a pixel equal to what its filter
+// predicts is zeros, and those come in runs.
+void codeRow(RunCoder& c, const uint32_t* row, const uint32_t* above, int32_t width, size_t channels) {
+  const bool up = above && upLeavesLess(row, above, width);
+  c.literal(static_cast<uint32_t>(up ? PngFilter::Up : PngFilter::Sub));
+  for (int32_t x = 0; x < width;) {
+    const uint32_t predicted = up ? above[x] : x > 0 ? row[x - 1] : 0;
+    if (row[x] == predicted) {
+      int32_t end = x + 1;
+      if (up) {
+        while (end < width && row[end] == above[end]) ++end;
+      } else {
+        while (end < width && row[end] == row[x]) ++end;
+      }
+      c.zeros(static_cast<size_t>(end - x) * channels);
+      x = end;
+      continue;
+    }
+    const uint32_t d = minusBytes(row[x], predicted);
+    c.literal(d >> 16);
+    c.literal(d >> 8);
+    c.literal(d);
+    if (channels == 4) c.literal(d >> 24);
+    ++x;
+  }
+}
+
 // Rows [first, last) as raw deflate data that the next strip can follow (a sync flush), or that
 // ends the stream; strips are deflated on their own, so several at the same time.
 struct Strip {
@@ -178,6 +334,37 @@ struct PngEncoder::Crew {
   size_t count = 0;
 
   bool deflateStrip(Hand& hand, Strip& strip, bool final) {
+    return options.deflate == PngDeflate::Runs ? codeStrip(strip, final) : zlibStrip(hand, strip, final);
+  }
+
+  // One block of fixed codes, then an empty stored block to end on a byte as zlib's sync flush
+  // does, unless this is the last strip.
+  bool codeStrip(Strip& strip, bool final) {
+    const size_t stride = static_cast<size_t>(width) * channels + 1;
+    // At most nine bits a byte, and the blocks' own bits.
+    const size_t raw = stride * static_cast<size_t>(strip.last - strip.first);
+    if (strip.out.size() < raw + raw / 8 + 64) strip.out.resize(raw + raw / 8 + 64);
+    RunCoder c{BitWriter{strip.out.data()}};
+    c.w.put(final ? 1u : 0u, 1);
+    c.w.put(1u, 2);  // fixed codes
+    for (int32_t y = strip.first; y < strip.last; ++y) {
+      const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+      codeRow(c, row, y > 0 ? row - width : nullptr, width, channels);
+    }
+    c.w.put(0u, 7);  // end of block: code 256, seven zero bits
+    if (!final) {
+      c.w.put(0u, 3);  // an empty stored block, not the last
+      c.w.toByte();
+      for (const int b : {0x00, 0x00, 0xFF, 0xFF}) *c.w.out++ = static_cast<uint8_t>(b);
+    }
+    c.w.toByte();
+    strip.length = static_cast<size_t>(c.w.out - strip.out.data());
+    strip.rawLength = raw;
+    strip.adler = c.adler();
+    return true;
+  }
+
+  bool zlibStrip(Hand& hand, Strip& strip, bool final) {
     z_stream& z = hand.z;
     if (!hand.ready) {
       if (deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, options.strategy) != Z_OK) return false;
