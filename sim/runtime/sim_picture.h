@@ -40,4 +40,19 @@ class SimPicture : public Picture {
 // against sane limits and the data's size before decoding; throws Failure (481) on anything bad.
 std::shared_ptr<SimPicture> decodePicture(const std::string& bytes, std::string name);
 
+// A picture file read in order, so that a large bitmap is never held whole beside its pixels.
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  // The file's size when it was opened; nothing beyond it is asked for.
+  virtual uint64_t size() const noexcept = 0;
+  // The next n bytes, or the next n skipped; both throw Failure as reading does.
+  virtual void read(char* out, size_t n) = 0;
+  virtual void skip(uint64_t n) = 0;
+};
+
+// The same decoding of the bytes a source reads, with the same pixels and failures; a failure of
+// the source itself comes out as it was thrown.
+std::shared_ptr<SimPicture> decodePicture(PictureSource& source, std::string name);
+
 }  // namespace vestrano::sim
