@@ -15,6 +15,10 @@
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 8192
+// The pixels' block is kept as the picture's and freed as one from malloc.
+#define STBI_MALLOC(size) std::malloc(size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Weverything"
@@ -104,19 +108,21 @@ struct StbFree {
 };
 using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
 
-// stb's RGBA bytes as 0xAARRGGBB, once stb agrees with the headers that were checked.
-DecodedPixels converted(const BmpHeader& header, const StbPixels& rgba, int width, int height) {
+// stb's RGBA bytes as 0xAARRGGBB where they lie, once stb agrees with the headers that were checked;
+// its block becomes the picture's.
+DecodedPixels converted(const BmpHeader& header, StbPixels rgba, int width, int height) {
   const int64_t rows = header.height < 0 ? -header.height : header.height;
   if (!rgba || width != header.width || height != rows) invalidPicture();
   DecodedPixels out;
   out.width = width;
   out.height = height;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  out.argb.resize(count);
-  const stbi_uc* p = rgba.get();
+  stbi_uc* p = rgba.get();
   for (size_t i = 0; i < count; ++i, p += 4) {
-    out.argb[i] = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    const uint32_t argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    std::memcpy(p, &argb, sizeof argb);
   }
+  out.argb = PixelBuffer::adopt(rgba.release(), count);
   return out;
 }
 
@@ -178,17 +184,17 @@ bool looksLikeBmp(std::string_view bytes) { return bytes.starts_with("BM"); }
 DecodedPixels decodeBmp(std::string_view bytes) {
   const BmpHeader header = checkHeaders(bytes, bytes.size());
   int width = 0, height = 0;
-  const StbPixels rgba(loadRgba(bytes, &width, &height));
-  return converted(header, rgba, width, height);
+  StbPixels rgba(loadRgba(bytes, &width, &height));
+  return converted(header, std::move(rgba), width, height);
 }
 
 DecodedPixels decodeBmp(PictureStream& stream) {
   const BmpHeader header = checkHeaders(stream.head(), stream.size());
   StreamReader reader{stream, nullptr};
   int width = 0, height = 0;
-  const StbPixels rgba(loadRgba(reader, &width, &height));
+  StbPixels rgba(loadRgba(reader, &width, &height));
   if (reader.failure) std::rethrow_exception(reader.failure);
-  return converted(header, rgba, width, height);
+  return converted(header, std::move(rgba), width, height);
 }
 
 }  // namespace vestrano::sim

@@ -15,7 +15,7 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 struct DecodedPixels {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint32_t> argb;  // top row first
+  PixelBuffer argb;  // top row first
 };
 
 bool sizeWithinLimits(int64_t width, int64_t height);

@@ -1,11 +1,39 @@
 #include "sim/runtime/sim_picture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "sim/runtime/decoders.h"
 
 namespace vestrano::sim {
+
+PixelBuffer::PixelBuffer(size_t count, uint32_t value) {
+  if (count > SIZE_MAX / sizeof(uint32_t)) throw std::bad_alloc();
+  block_.reset(static_cast<uint32_t*>(std::malloc(std::max<size_t>(count, 1) * sizeof(uint32_t))));
+  if (!block_) throw std::bad_alloc();
+  size_ = count;
+  std::fill_n(block_.get(), count, value);
+}
+
+PixelBuffer::PixelBuffer(const std::vector<uint32_t>& pixels) : PixelBuffer(pixels.size(), 0u) {
+  std::copy(pixels.begin(), pixels.end(), block_.get());
+}
+
+PixelBuffer PixelBuffer::adopt(void* block, size_t count) noexcept {
+  PixelBuffer b;
+  b.block_.reset(static_cast<uint32_t*>(block));
+  b.size_ = count;
+  return b;
+}
+
+void PixelBuffer::Free::operator()(uint32_t* p) const noexcept { std::free(p); }
+
+bool PixelBuffer::equals(const uint32_t* other, size_t count) const noexcept {
+  return count == size_ && (count == 0 || std::memcmp(data(), other, count * sizeof(uint32_t)) == 0);
+}
 
 bool sizeWithinLimits(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
