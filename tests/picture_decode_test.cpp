@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 
+#include "fixture.h"
 #include "picture_files.h"
 #include "sim/runtime/sim_picture.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 using testing::bmpRows24;
 using testing::GifPicture;
+using testing::largePictures;
 using testing::makeBmp;
 using testing::makeGif;
 using testing::putLe;
@@ -131,6 +134,55 @@ TEST(PictureDecode, BadInputIsAnInvalidPicture) {
     } catch (const Failure& f) {
       EXPECT_EQ(f.number(), err::kInvalidPicture);
       EXPECT_EQ(f.description(), u"Invalid picture");
+    }
+  }
+}
+
+// A file's bytes as the host reads them, failing as a file that shrank does once `failAt` is reached.
+class BytesSource : public sim::PictureSource {
+ public:
+  explicit BytesSource(std::string bytes, size_t failAt = SIZE_MAX)
+      : bytes_(std::move(bytes)), failAt_(failAt) {}
+  uint64_t size() const noexcept override { return bytes_.size(); }
+  void read(char* out, size_t n) override {
+    ASSERT_LE(at_ + n, bytes_.size()) << "read beyond the file";
+    if (at_ + n > failAt_) throw Failure::of(err::kPathAccess);
+    bytes_.copy(out, n, at_);
+    at_ += n;
+  }
+  void skip(uint64_t n) override { at_ += static_cast<size_t>(n); }
+
+ private:
+  std::string bytes_;
+  size_t failAt_;
+  size_t at_ = 0;
+};
+
+TEST(PictureDecode, ReadInPiecesAsFromMemory) {
+  for (const auto& [what, bytes] : largePictures()) {
+    SCOPED_TRACE(what);
+    ASSERT_GT(bytes.size(), size_t{64 * 1024});
+    const auto whole = sim::decodePicture(bytes, "x");
+    BytesSource source(bytes);
+    const auto pieces = sim::decodePicture(source, "Vestrano\\x");
+    EXPECT_EQ(pieces->name(), "Vestrano\\x");
+    EXPECT_EQ(pieces->widthPixels(), whole->widthPixels());
+    EXPECT_EQ(pieces->heightPixels(), whole->heightPixels());
+    EXPECT_TRUE(pieces->pixels() == whole->pixels());
+    // Cut short, the same file is the same invalid picture.
+    BytesSource cut(bytes.substr(0, bytes.size() - 100));
+    EXPECT_EQ(testing::failureOf([&] { sim::decodePicture(cut, "x"); }), err::kInvalidPicture);
+  }
+}
+
+// A file that cannot be read to its end fails as it failed, never as a picture made up of what
+// the decoder found instead.
+TEST(PictureDecode, ReadFailureInPiecesIsTheFailure) {
+  for (const auto& [what, bytes] : largePictures()) {
+    for (const size_t at : {size_t{100}, bytes.size() - 50}) {
+      SCOPED_TRACE(std::string(what) + " failing at " + std::to_string(at));
+      BytesSource source(bytes, at);
+      EXPECT_EQ(testing::failureOf([&] { sim::decodePicture(source, "x"); }), err::kPathAccess);
     }
   }
 }

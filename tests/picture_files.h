@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vestrano::testing {
@@ -102,6 +103,30 @@ inline std::string bmpRows24(int32_t width, const std::vector<std::vector<uint32
     out += line;
   }
   return out;
+}
+
+// Pictures well beyond the window a file is read through, in every layout the panels use.
+inline std::vector<std::pair<const char*, std::string>> largePictures() {
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  std::string rows24, rows32, rows8;
+  constexpr int32_t kWide = 301;  // rows of 903 bytes, padded
+  for (int y = 0; y < 90; ++y) {
+    std::string line;
+    for (int x = 0; x < kWide; ++x) putLe(line, next() >> 8, 3);
+    rows24 += line + std::string((4 - line.size() % 4) % 4, '\0');
+  }
+  for (int i = 0; i < 130 * 130; ++i) putLe(rows32, next(), 4);
+  std::vector<uint32_t> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back(next() >> 8);
+  for (int i = 0; i < 300 * 300; ++i) rows8 += static_cast<char>(next() >> 24);
+  GifPicture gif{256, 256, palette, {}, 7};
+  for (int i = 0; i < 256 * 256; ++i) gif.indices.push_back(static_cast<uint8_t>(next() >> 24));
+  return {{"24 bits bottom-up, padded rows", makeBmp(kWide, 90, 24, rows24)},
+          {"24 bits top-down", makeBmp(kWide, -90, 24, rows24)},
+          {"32 bits with alpha", makeBmp(130, 130, 32, rows32)},
+          {"8 bits with a palette", makeBmp(300, 300, 8, rows8, palette)},
+          {"GIF", makeGif(gif)}};
 }
 
 }  // namespace vestrano::testing

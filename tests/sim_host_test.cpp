@@ -229,6 +229,20 @@ TEST_F(SimHostTest, PicturesLoadByMappedPathAndFailWithTheirNumbers) {
   EXPECT_EQ(host_.journal().size(), quiet) << "peeking is not journaled";
 }
 
+// Large files are read in pieces: the same pictures as their bytes decoded whole.
+TEST_F(SimHostTest, LargePicturesLoadAsTheirBytesDecode) {
+  for (const auto& [what, bytes] : testing::largePictures()) {
+    SCOPED_TRACE(what);
+    const fs::path file = project("Vestrano/Large.pic");
+    writeFile(file, bytes);
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+    const auto loaded = std::dynamic_pointer_cast<sim::SimPicture>(host_.loadPicture(text(file)));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->name(), "Vestrano\\Large.pic");
+    EXPECT_TRUE(loaded->pixels() == sim::decodePicture(bytes, "x")->pixels());
+  }
+}
+
 // A picture is decoded once and kept while its file stays the same; every load is still asked for
 // and journaled. Any change of the file's identity, size or modification time decodes it again.
 TEST_F(SimHostTest, PicturesAreKeptWhileTheirFileIsUnchanged) {

@@ -275,7 +275,7 @@ class Renderer {
           if (enabled) {
             canvas_.blit(*p, x, y, inside);
           } else {
-            std::vector<uint32_t> faded = p->pixels();
+            std::vector<uint32_t> faded(p->pixels().begin(), p->pixels().end());
             for (uint32_t& px : faded) px = (px & 0x00FFFFFFu) | ((px >> 24) * 3 / 8) << 24;
             canvas_.blit(faded, p->widthPixels(), p->heightPixels(), x, y, inside);
           }

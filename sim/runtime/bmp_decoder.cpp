@@ -2,6 +2,7 @@
 // The headers are checked first: stb trusts the dimensions they claim.
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "platform/failure.h"
@@ -14,6 +15,10 @@
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 8192
+// The pixels' block is kept as the picture's and freed as one from malloc.
+#define STBI_MALLOC(size) std::malloc(size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Weverything"
@@ -59,13 +64,14 @@ struct BmpHeader {
 };
 
 // What the headers claim, refused unless it is sane and the pixel array it implies is in the file.
-BmpHeader checkHeaders(std::string_view b) {
-  if (b.size() < kFileHeader + 4 || b.size() > static_cast<size_t>(INT32_MAX)) invalidPicture();
+// b holds the file's first bytes, all of them or at least the headers'; size is the whole file's.
+BmpHeader checkHeaders(std::string_view b, uint64_t size) {
+  if (size < kFileHeader + 4 || size > static_cast<uint64_t>(INT32_MAX)) invalidPicture();
   const uint32_t pixelOffset = u32At(b, 10);
   const uint32_t infoSize = u32At(b, 14);
   if (infoSize != 12 && infoSize != 40 && infoSize != 56 && infoSize != 108 && infoSize != 124)
     invalidPicture();
-  if (b.size() < kFileHeader + infoSize) invalidPicture();
+  if (size < kFileHeader + infoSize) invalidPicture();
   BmpHeader h;
   uint16_t planes = 0, bits = 0;
   uint32_t compression = 0;
@@ -88,11 +94,11 @@ BmpHeader checkHeaders(std::string_view b) {
   const bool bitFields = compression == 3;
   if (compression != 0 && !(bitFields && (bits == 16 || bits == 32))) invalidPicture();
   if (bitFields && infoSize == 40) {
-    if (b.size() < kFileHeader + infoSize + 12) invalidPicture();
+    if (size < kFileHeader + infoSize + 12) invalidPicture();
   }
   const int64_t stride = (h.width * bits + 31) / 32 * 4;
-  if (pixelOffset < kFileHeader + infoSize || pixelOffset > b.size() ||
-      stride * rows > static_cast<int64_t>(b.size() - pixelOffset))
+  if (pixelOffset < kFileHeader + infoSize || pixelOffset > size ||
+      stride * rows > static_cast<int64_t>(size - pixelOffset))
     invalidPicture();
   return h;
 }
@@ -100,29 +106,95 @@ BmpHeader checkHeaders(std::string_view b) {
 struct StbFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
+using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
 
-}  // namespace
-
-bool looksLikeBmp(std::string_view bytes) { return bytes.starts_with("BM"); }
-
-DecodedPixels decodeBmp(std::string_view bytes) {
-  const BmpHeader header = checkHeaders(bytes);
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                               static_cast<int>(bytes.size()), &width,
-                                                               &height, &channels, 4));
+// stb's RGBA bytes as 0xAARRGGBB where they lie, once stb agrees with the headers that were checked;
+// its block becomes the picture's.
+DecodedPixels converted(const BmpHeader& header, StbPixels rgba, int width, int height) {
   const int64_t rows = header.height < 0 ? -header.height : header.height;
   if (!rgba || width != header.width || height != rows) invalidPicture();
   DecodedPixels out;
   out.width = width;
   out.height = height;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  out.argb.resize(count);
-  const stbi_uc* p = rgba.get();
+  stbi_uc* p = rgba.get();
   for (size_t i = 0; i < count; ++i, p += 4) {
-    out.argb[i] = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    const uint32_t argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    std::memcpy(p, &argb, sizeof argb);
   }
+  out.argb = PixelBuffer::adopt(rgba.release(), count);
   return out;
+}
+
+// stb reads through these; what the source throws waits until stb has let go.
+struct StreamReader {
+  PictureStream& stream;
+  std::exception_ptr failure;
+
+  static int read(void* user, char* data, int size) {
+    auto* r = static_cast<StreamReader*>(user);
+    if (r->failure || size <= 0) return 0;
+    try {
+      return static_cast<int>(r->stream.read(data, static_cast<size_t>(size)));
+    } catch (...) {
+      r->failure = std::current_exception();
+      return 0;
+    }
+  }
+  static void skip(void* user, int n) {
+    auto* r = static_cast<StreamReader*>(user);
+    if (r->failure || n <= 0) return;
+    try {
+      r->stream.skip(static_cast<uint64_t>(n));
+    } catch (...) {
+      r->failure = std::current_exception();
+    }
+  }
+  static int eof(void* user) {
+    auto* r = static_cast<StreamReader*>(user);
+    return r->failure || r->stream.atEnd() ? 1 : 0;
+  }
+};
+
+// Each way in has stb's loader inlined whole, so that the four channels asked for are a constant
+// its pixel loops are compiled for; one loader shared out of line by both decodes half as fast.
+// Inlined, stb's reads from memory look to GCC as if they could reach the callbacks' fields.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+[[gnu::flatten]] stbi_uc* loadRgba(std::string_view bytes, int* width, int* height) {
+  int channels = 0;
+  return stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                               width, height, &channels, 4);
+}
+[[gnu::flatten]] stbi_uc* loadRgba(StreamReader& reader, int* width, int* height) {
+  const stbi_io_callbacks callbacks{&StreamReader::read, &StreamReader::skip, &StreamReader::eof};
+  int channels = 0;
+  return stbi_load_from_callbacks(&callbacks, &reader, width, height, &channels, 4);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+bool looksLikeBmp(std::string_view bytes) { return bytes.starts_with("BM"); }
+
+DecodedPixels decodeBmp(std::string_view bytes) {
+  const BmpHeader header = checkHeaders(bytes, bytes.size());
+  int width = 0, height = 0;
+  StbPixels rgba(loadRgba(bytes, &width, &height));
+  return converted(header, std::move(rgba), width, height);
+}
+
+DecodedPixels decodeBmp(PictureStream& stream) {
+  const BmpHeader header = checkHeaders(stream.head(), stream.size());
+  StreamReader reader{stream, nullptr};
+  int width = 0, height = 0;
+  StbPixels rgba(loadRgba(reader, &width, &height));
+  if (reader.failure) std::rethrow_exception(reader.failure);
+  return converted(header, std::move(rgba), width, height);
 }
 
 }  // namespace vestrano::sim

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/runtime/sim_picture.h"
+
 namespace vestrano::sim {
 
 // Limits on what a header may claim, checked before anything is allocated for it.
@@ -13,15 +15,40 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 struct DecodedPixels {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint32_t> argb;  // top row first
+  PixelBuffer argb;  // top row first
 };
 
 bool sizeWithinLimits(int64_t width, int64_t height);
 [[noreturn]] void invalidPicture();
 
+// A source's bytes in order through a window, for a decoder that need not hold the file whole.
+class PictureStream {
+ public:
+  static constexpr size_t kWindow = 64 * 1024;
+  // Reads the first window.
+  explicit PictureStream(PictureSource& source);
+  uint64_t size() const noexcept { return source_.size(); }
+  // The first bytes of the file, at most kWindow of them: what headers are checked in. Valid until
+  // the first read or skip goes beyond them.
+  std::string_view head() const noexcept { return {window_.data(), window_.size()}; }
+  // Up to n bytes from the current place, fewer only at the end of the file.
+  size_t read(char* out, size_t n);
+  void skip(uint64_t n);
+  bool atEnd() const noexcept { return at_ == window_.size() && taken_ == size(); }
+
+ private:
+  void refill();
+
+  PictureSource& source_;
+  std::vector<char> window_;
+  size_t at_ = 0;       // in window_
+  uint64_t taken_ = 0;  // bytes of the file read or skipped into window_ so far
+};
+
 bool looksLikeGif(std::string_view bytes);
 bool looksLikeBmp(std::string_view bytes);
 DecodedPixels decodeGif(std::string_view bytes);
 DecodedPixels decodeBmp(std::string_view bytes);
+DecodedPixels decodeBmp(PictureStream& stream);
 
 }  // namespace vestrano::sim

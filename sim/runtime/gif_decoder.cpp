@@ -134,7 +134,7 @@ DecodedPixels decodeGif(std::string_view bytes) {
   out.width = screenWidth;
   out.height = screenHeight;
   // What the first frame does not cover stays transparent.
-  out.argb.assign(static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight), 0u);
+  out.argb = PixelBuffer(static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight), 0u);
   for (int y = 0; y < desc.Height; ++y) {
     const GifByteType* row = image.RasterBits + static_cast<size_t>(y) * static_cast<size_t>(desc.Width);
     uint32_t* target = out.argb.data() +

@@ -190,32 +190,49 @@ class CheckedTextFile : public TextFile {
   std::unique_ptr<TextFile> file_;
 };
 
-// The same for a picture, with the figures of the file that was read taken from the open file
-// itself, so that a file replaced meanwhile is never kept under the other's figures.
-std::string readPictureFile(const fs::path& local, struct stat& read) {
-  const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) throw Failure::of(err::kFileNotFound);
-    if (errno == EACCES || errno == EPERM) throw Failure::of(err::kPermissionDenied);
-    throw Failure::of(err::kPathAccess);
+// A picture file open for reading, with the figures of the file that is read taken from the open
+// file itself, so that a file replaced meanwhile is never kept under the other's figures. It ends
+// early (75) when the file has shrunk since.
+class PictureFile : public PictureSource {
+ public:
+  explicit PictureFile(const fs::path& local) : fd_(::open(local.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) throw Failure::of(err::kFileNotFound);
+      if (errno == EACCES || errno == EPERM) throw Failure::of(err::kPermissionDenied);
+      throw Failure::of(err::kPathAccess);
+    }
+    if (::fstat(fd_, &figures_) != 0 || !S_ISREG(figures_.st_mode)) {
+      ::close(fd_);
+      throw Failure::of(err::kPathAccess);
+    }
+    if (figures_.st_size < 0 || static_cast<std::uintmax_t>(figures_.st_size) > kMaxPictureBytes) {
+      ::close(fd_);
+      throw Failure::of(err::kInvalidPicture);
+    }
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  if (::fstat(fd, &read) != 0 || !S_ISREG(read.st_mode)) throw Failure::of(err::kPathAccess);
-  if (read.st_size < 0 || static_cast<std::uintmax_t>(read.st_size) > kMaxPictureBytes)
-    throw Failure::of(err::kInvalidPicture);
-  std::string bytes(static_cast<size_t>(read.st_size), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Failure::of(err::kPathAccess);
-    done += static_cast<size_t>(n);
+  ~PictureFile() override { ::close(fd_); }
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+
+  const struct stat& figures() const noexcept { return figures_; }
+  uint64_t size() const noexcept override { return static_cast<uint64_t>(figures_.st_size); }
+  void read(char* out, size_t n) override {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) throw Failure::of(err::kPathAccess);
+      out += got;
+      n -= static_cast<size_t>(got);
+      at_ += static_cast<uint64_t>(got);
+    }
   }
-  return bytes;
-}
+  void skip(uint64_t n) override { at_ += n; }
+
+ private:
+  int fd_;
+  struct stat figures_ {};
+  uint64_t at_ = 0;
+};
 
 class SimVariableAccess : public VariableAccess {
  public:
@@ -452,8 +469,9 @@ std::shared_ptr<SimPicture> SimHost::picture(const fs::path& local) const {
     pictures_.erase(it);
   }
   // The identity is taken from the file that was read, not from a second look at its name.
-  const std::string bytes = readPictureFile(local, now);
-  auto decoded = decodePicture(bytes, projectName(local));
+  PictureFile file(local);
+  now = file.figures();
+  auto decoded = decodePicture(file, projectName(local));
   // A project has a few dozen pictures; anything beyond that is not worth keeping.
   if (pictures_.size() >= kMaxPicturesKept) pictures_.clear();
   pictures_[key] = {static_cast<uint64_t>(now.st_dev), static_cast<uint64_t>(now.st_ino),
