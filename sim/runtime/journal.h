@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,12 +110,25 @@ class Journal;
 class EntryWriter {
  public:
   EntryWriter& object(TextView t) noexcept;
-  EntryWriter& object(std::string_view utf8) noexcept;
+  EntryWriter& object(std::string_view utf8) noexcept {
+    copy(entry_->object, utf8);
+    return *this;
+  }
   // A control's label: name, then "(index)" when it has one, then ".suffix" when given.
   EntryWriter& object(TextView name, int16_t index, std::string_view suffix = {}) noexcept;
   EntryWriter& member(TextView t) noexcept;
-  EntryWriter& member(std::string_view utf8) noexcept;
-  EntryWriter& dispId(std::optional<DispId> id) noexcept;
+  EntryWriter& member(std::string_view utf8) noexcept {
+    copy(entry_->member, utf8);
+    return *this;
+  }
+  EntryWriter& dispId(const std::optional<DispId>& id) noexcept {
+    // Field by field, as the caller made it: a whole copy would wait for its parts.
+    if (id)
+      entry_->dispId = *id;
+    else
+      entry_->dispId.reset();
+    return *this;
+  }
   EntryWriter& arg(const Variant& v) noexcept;
   EntryWriter& args(const Args& a) noexcept;
   EntryWriter& value(const Variant& v) noexcept;
@@ -133,6 +147,19 @@ class EntryWriter {
  private:
   friend class Journal;
   explicit EntryWriter(JournalEntry* entry) : entry_(entry) {}
+  // Most texts are short and fit whole: copied as they are, here, where a literal's size is known.
+  // The slice is filled in place: one made elsewhere and copied in costs a stall on every line.
+  void copy(Slice& s, std::string_view utf8) noexcept {
+    JournalEntry& e = *entry_;
+    if (utf8.size() > kTextBound || e.used + utf8.size() > e.text.size()) return copyCut(s, utf8);
+    s.offset = e.used;
+    s.size = static_cast<uint16_t>(utf8.size());
+    s.cut = false;
+    if (!utf8.empty()) std::memcpy(e.text.data() + e.used, utf8.data(), utf8.size());
+    e.used = static_cast<uint16_t>(e.used + utf8.size());
+  }
+  // The same for a text that the bound or the entry's room cuts, never within a character.
+  void copyCut(Slice& s, std::string_view utf8) noexcept;
   void set(JournalValue& out, const Variant& v) noexcept;
   JournalEntry* entry_;
 };

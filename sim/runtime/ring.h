@@ -35,7 +35,7 @@ class Ring {
     ++total_;
     if (bound_ == kKeepAll || items_.size() < bound_) return items_.emplace_back();
     T& slot = items_[head_];
-    head_ = (head_ + 1) % items_.size();
+    if (++head_ == items_.size()) head_ = 0;
     return slot;
   }
   void push(T item) { next() = std::move(item); }

@@ -30,10 +30,16 @@ SimControl* SimForm::find(TextView name, int16_t index) const noexcept {
 }
 
 ObjectRef SimForm::control(TextView name, int16_t index) {
+  // The logic asks again and again for the same control, spelled as in the design. A design names
+  // a control once whatever the case, so a control found by its exact spelling is the one.
+  if (last_ && last_->index() == index && TextView(last_->name()) == name) return last_;
   bool named = false;
   for (const auto& c : controls_) {
     if (!equalsNoCase(c->name(), name)) continue;
-    if (c->index() == index) return c;
+    if (c->index() == index) {
+      if (TextView(c->name()) == name) last_ = c;
+      return c;
+    }
     named = true;
   }
   if (!named) throwNoSuchMember();
