@@ -274,11 +274,6 @@ EntryWriter& EntryWriter::arg(const Variant& v) noexcept {
   return *this;
 }
 
-EntryWriter& EntryWriter::args(const Args& a) noexcept {
-  for (const Variant& v : a) arg(v);
-  return *this;
-}
-
 EntryWriter& EntryWriter::value(const Variant& v) noexcept {
   set(entry_->value, v);
   return *this;

@@ -130,7 +130,10 @@ class EntryWriter {
     return *this;
   }
   EntryWriter& arg(const Variant& v) noexcept;
-  EntryWriter& args(const Args& a) noexcept;
+  EntryWriter& args(const Args& a) noexcept {
+    for (const Variant& v : a) arg(v);
+    return *this;
+  }
   EntryWriter& value(const Variant& v) noexcept;
   EntryWriter& whole(ValueType type, int64_t v) noexcept;  // a value that is no Variant: a count, a test
   EntryWriter& text(TextView t) noexcept;                  // a text value that is no Variant
