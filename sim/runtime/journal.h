@@ -85,19 +85,21 @@ struct JournalValue {
   Slice text;         // Text; an object's type name, empty for Nothing
 };
 
-struct JournalEntry {
+// What every entry writes comes first, its texts right after and the arguments, which few entries
+// have, last: recording an entry touches two cache lines of the ring instead of four.
+struct alignas(64) JournalEntry {
   int64_t time = 0;
   Operation op = Operation::Event;
   bool failed = false;
+  uint8_t argCount = 0;
+  uint16_t used = 0;
   int32_t failure = 0;
   Slice object;  // control label, variable, path, page, marker text
   Slice member;  // member name, INI section and key, an event's handler
   std::optional<DispId> dispId;
-  uint8_t argCount = 0;
-  std::array<JournalValue, kMaxArgs> args{};
   JournalValue value;  // what was put, got, read, written, returned; a test's result
-  uint16_t used = 0;
   std::array<char, kEntryText> text{};
+  std::array<JournalValue, kMaxArgs> args{};
 
   std::string_view view(Slice s) const noexcept { return {text.data() + s.offset, s.size}; }
   // The line of the text form.
