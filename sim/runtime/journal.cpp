@@ -324,7 +324,8 @@ EntryWriter Journal::add(Operation op) noexcept {
   e->failed = false;
   e->failure = 0;
   e->object = e->member = Slice{};
-  e->dispId.reset();
+  // Assigned whole, not reset: a reset reads the old entry first, and that waits for memory.
+  e->dispId = std::optional<DispId>();
   e->argCount = 0;
   e->value = JournalValue{};
   e->used = 0;
