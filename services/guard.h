@@ -13,6 +13,10 @@ class Guard {
  public:
   // The procedure name is a literal: kept as a view, so that entering a procedure cannot fail.
   Guard(Library& library, TextView procedure) noexcept : library_(library), procedure_(procedure) {}
+  // A literal's length is known here: no count of its characters each time a procedure starts.
+  template <size_t N>
+  Guard(Library& library, const char16_t (&procedure)[N]) noexcept
+      : Guard(library, TextView(procedure, N - 1)) {}
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 

@@ -413,5 +413,32 @@ TEST_F(SimTest, EveryRecordIsBoundedUnlessTheWholeRecordIsWanted) {
   EXPECT_EQ(host_.journal().entries().size(), sim::Journal::kDefaultBound + 5000);
 }
 
+// Handler names, page names and labels arrive in UTF-8: what fits is kept whole, what does not is
+// cut at the bound, and never within a character.
+TEST(JournalTexts, UtfEightTextsAreCutAtTheBoundBetweenCharacters) {
+  const std::string full(sim::kTextBound, 'a');
+  const std::string almost(sim::kTextBound - 1, 'a');
+  const struct {
+    std::string text;
+    std::string kept;
+    bool cut;
+  } cases[] = {
+      {"", "", false},
+      {full, full, false},
+      {full + "b", full, true},
+      {almost + "\xC3\x9F", almost, true},  // a two-byte letter one byte past the bound
+      {almost.substr(1) + "\xC3\x9F", almost.substr(1) + "\xC3\x9F", false},
+  };
+  for (const auto& c : cases) {
+    sim::Journal journal(1);
+    journal.add(sim::Operation::Event).object(std::string_view(c.text)).member(std::string_view(c.text));
+    const sim::JournalEntry& e = journal.entries().back();
+    EXPECT_EQ(e.view(e.object), c.kept) << c.text.size();
+    EXPECT_EQ(e.object.cut, c.cut) << c.text.size();
+    EXPECT_EQ(e.view(e.member), c.kept) << c.text.size();
+    EXPECT_EQ(e.member.cut, c.cut) << c.text.size();
+  }
+}
+
 }  // namespace
 }  // namespace vestrano

@@ -20,43 +20,48 @@ namespace {
 struct MemberRow {
   TextView name;
   ValueType type;
+  std::string_view journalName;  // the same name as the journal takes it, so no entry converts it
 };
 
 // Names and value types, in the order of Member.
 constexpr MemberRow kMemberRows[] = {
-    {u"Left", ValueType::Single},
-    {u"Top", ValueType::Single},
-    {u"Width", ValueType::Single},
-    {u"Height", ValueType::Single},
-    {u"Visible", ValueType::Boolean},
-    {u"Text", ValueType::Text},
-    {u"FontClass", ValueType::Text},
-    {u"Alignment", ValueType::Integer},
-    {u"Font", ValueType::Object},
-    {u"LayoutMode", ValueType::Integer},
-    {u"BackColor", ValueType::Long},
-    {u"Variable", ValueType::Text},
-    {u"Picture", ValueType::Object},
-    {u"Caption", ValueType::Text},
-    {u"Enabled", ValueType::Boolean},
-    {u"Interval", ValueType::Long},
-    {u"TasteFreigabe", ValueType::Boolean},
-    {u"TasteFarbe", ValueType::Long},
-    {u"TasteBild", ValueType::Text},
-    {u"mithilfe", ValueType::Boolean},
-    {u"Pfad", ValueType::Text},
-    {u"Aufbau", ValueType::Boolean},
-    {u"Anzeige", ValueType::Boolean},
-    {u"Lesen", ValueType::Boolean},
-    {u"SchaltIst", ValueType::Integer},
-    {u"BildInit", ValueType::Boolean},
-    {u"BildShow", ValueType::Boolean},
-    {u"DatenLesen", ValueType::Boolean},
-    {u"Size", ValueType::Single},
-    {u"Name", ValueType::Text},
-    {u"Bold", ValueType::Boolean},
+    {u"Left", ValueType::Single, "Left"},
+    {u"Top", ValueType::Single, "Top"},
+    {u"Width", ValueType::Single, "Width"},
+    {u"Height", ValueType::Single, "Height"},
+    {u"Visible", ValueType::Boolean, "Visible"},
+    {u"Text", ValueType::Text, "Text"},
+    {u"FontClass", ValueType::Text, "FontClass"},
+    {u"Alignment", ValueType::Integer, "Alignment"},
+    {u"Font", ValueType::Object, "Font"},
+    {u"LayoutMode", ValueType::Integer, "LayoutMode"},
+    {u"BackColor", ValueType::Long, "BackColor"},
+    {u"Variable", ValueType::Text, "Variable"},
+    {u"Picture", ValueType::Object, "Picture"},
+    {u"Caption", ValueType::Text, "Caption"},
+    {u"Enabled", ValueType::Boolean, "Enabled"},
+    {u"Interval", ValueType::Long, "Interval"},
+    {u"TasteFreigabe", ValueType::Boolean, "TasteFreigabe"},
+    {u"TasteFarbe", ValueType::Long, "TasteFarbe"},
+    {u"TasteBild", ValueType::Text, "TasteBild"},
+    {u"mithilfe", ValueType::Boolean, "mithilfe"},
+    {u"Pfad", ValueType::Text, "Pfad"},
+    {u"Aufbau", ValueType::Boolean, "Aufbau"},
+    {u"Anzeige", ValueType::Boolean, "Anzeige"},
+    {u"Lesen", ValueType::Boolean, "Lesen"},
+    {u"SchaltIst", ValueType::Integer, "SchaltIst"},
+    {u"BildInit", ValueType::Boolean, "BildInit"},
+    {u"BildShow", ValueType::Boolean, "BildShow"},
+    {u"DatenLesen", ValueType::Boolean, "DatenLesen"},
+    {u"Size", ValueType::Single, "Size"},
+    {u"Name", ValueType::Text, "Name"},
+    {u"Bold", ValueType::Boolean, "Bold"},
 };
 static_assert(std::size(kMemberRows) == static_cast<size_t>(Member::Bold) + 1);
+static_assert(std::all_of(std::begin(kMemberRows), std::end(kMemberRows), [](const MemberRow& r) {
+  return std::equal(r.name.begin(), r.name.end(), r.journalName.begin(), r.journalName.end(),
+                    [](char16_t a, char b) { return a < 0x80 && a == static_cast<unsigned char>(b); });
+}));
 
 constexpr MemberInfo kExtender[] = {
     {Member::Left, dispid::kLeft},     {Member::Top, dispid::kTop},         {Member::Width, dispid::kWidth},
@@ -196,7 +201,9 @@ Variant convertTo(ValueType type, const Variant& value) {
     case ValueType::Text:
       return Variant::text(value.toText());
     case ValueType::Boolean:
-      return Variant::booleanRaw(value.toBool16());
+      // Whatever its raw value, a Boolean other than 0 is stored as true.
+      return Variant::booleanRaw(value.type() == VarType::Boolean ? toBool16(value.rawBoolean() != 0)
+                                                                  : value.toBool16());
     case ValueType::Object:
       return pictureValue(value);
     default:
@@ -261,19 +268,21 @@ void check(const MemberInfo* member, Access access, const Args& index) {
 }
 
 // A member reached by dispatch identifier alone is journaled as "DispId(N)".
-std::string_view unknownName(std::optional<DispId> id, std::array<char, 24>& buffer) {
+std::string_view unknownName(const std::optional<DispId>& id, std::array<char, 24>& buffer) {
   const int n = std::snprintf(buffer.data(), buffer.size(), "DispId(%d)", id ? int{*id} : 0);
   return {buffer.data(), static_cast<size_t>(n)};
 }
 
 }  // namespace
 
-EntryWriter SimObject::journal(Operation op, TextView name, std::optional<DispId> id,
-                               const Args& index) const {
+EntryWriter SimObject::journal(Operation op, const MemberInfo* member, TextView name,
+                               const std::optional<DispId>& id, const Args& index) const {
   EntryWriter entry = context_.host.journal().add(op);
   labelInto(entry);
   std::array<char, 24> buffer;
-  if (name.empty()) {
+  if (member) {
+    entry.member(kMemberRows[static_cast<size_t>(member->member)].journalName);
+  } else if (name.empty()) {
     entry.member(unknownName(id, buffer));
   } else {
     entry.member(name);
@@ -282,44 +291,51 @@ EntryWriter SimObject::journal(Operation op, TextView name, std::optional<DispId
   return entry;
 }
 
-void SimObject::meetFaults(FaultKind kind, TextView name, std::optional<DispId> id) const {
+void SimObject::meetFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const {
   Faults& faults = context_.host.faults();
   if (faults.all().empty()) return;
   faults.check(kind, fromUtf8(label()), typeName(), name, id);
 }
 
-Variant SimObject::getMember(const MemberInfo* member, TextView name, std::optional<DispId> id,
+Variant SimObject::getMember(const MemberInfo* member, TextView name, const std::optional<DispId>& reached,
                              const Args& index) {
-  if (member && !id) id = member->id;
+  const std::optional<DispId>& id = member && !reached ? member->id : reached;
   try {
     if (member) meetFaults(FaultKind::Get, name, id);
     check(member, kGet, index);
     Variant v = read(member->member, index);
-    journal(Operation::Get, name, id, index).value(v);
+    journal(Operation::Get, member, name, id, index).value(v);
     return v;
   } catch (const Failure& f) {
-    journal(Operation::Get, name, id, index).failed(f.number());
+    journal(Operation::Get, member, name, id, index).failed(f.number());
     throw;
   }
 }
 
-void SimObject::putMember(const MemberInfo* member, TextView name, std::optional<DispId> id,
+Variant SimObject::accepted(const MemberInfo* member, TextView name, const std::optional<DispId>& id,
+                            const Variant& value, const Args& index, bool byReference) {
+  if (member) meetFaults(FaultKind::Put, name, id);
+  check(member, kPut, index);
+  if (byReference && !holdsObject(member->member)) throwNoSuchMember();
+  Variant converted = convertTo(memberType(member->member), value);
+  validate(member->member, converted);
+  return converted;
+}
+
+void SimObject::putMember(const MemberInfo* member, TextView name, const std::optional<DispId>& reached,
                           const Variant& value, const Args& index, bool byReference) {
-  if (member && !id) id = member->id;
+  const std::optional<DispId>& id = member && !reached ? member->id : reached;
   const Operation op = byReference ? Operation::PutRef : Operation::Put;
-  Variant converted;
-  try {
-    if (member) meetFaults(FaultKind::Put, name, id);
-    check(member, kPut, index);
-    if (byReference && !holdsObject(member->member)) throwNoSuchMember();
-    converted = convertTo(memberType(member->member), value);
-    validate(member->member, converted);
-  } catch (const Failure& f) {
-    journal(op, name, id, index).value(value).failed(f.number());
-    throw;
-  }
+  const Variant converted = [&] {
+    try {
+      return accepted(member, name, id, value, index, byReference);
+    } catch (const Failure& f) {
+      journal(op, member, name, id, index).value(value).failed(f.number());
+      throw;
+    }
+  }();
   // Journaled before it takes effect: whatever the assignment sets off follows its line.
-  journal(op, name, id, index).value(value);
+  journal(op, member, name, id, index).value(value);
   store(member->member, converted, index);
 }
 
@@ -401,6 +417,14 @@ std::string SimControl::label() const {
   std::string out = toUtf8(name_);
   if (index() != kNoIndex) out += "(" + std::to_string(index()) + ")";
   return out;
+}
+
+void SimControl::labelInto(EntryWriter& entry) const {
+  // A label that the entry would cut goes the long way, which cuts each of its parts.
+  if (journalLabel_.size() <= kTextBound)
+    entry.object(std::string_view(journalLabel_));
+  else
+    entry.object(TextView(name_), index());
 }
 
 void SimControl::adopt(SimControl& child) {

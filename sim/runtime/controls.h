@@ -129,11 +129,20 @@ class SimObject : public Object {
  private:
   const MemberInfo* find(DispId id) const;
   const MemberInfo* find(TextView name) const;
-  Variant getMember(const MemberInfo* member, TextView name, std::optional<DispId> id, const Args& index);
-  void putMember(const MemberInfo* member, TextView name, std::optional<DispId> id, const Variant& value,
-                 const Args& index, bool byReference);
-  EntryWriter journal(Operation op, TextView name, std::optional<DispId> id, const Args& index) const;
-  void meetFaults(FaultKind kind, TextView name, std::optional<DispId> id) const;
+  // The identifier optionals go by reference: one copied whole right after it was made piecewise
+  // costs a stall on every call.
+  Variant getMember(const MemberInfo* member, TextView name, const std::optional<DispId>& reached,
+                    const Args& index);
+  // The value as the member takes it; throws Failure when it does not.
+  Variant accepted(const MemberInfo* member, TextView name, const std::optional<DispId>& id,
+                   const Variant& value, const Args& index, bool byReference);
+  void putMember(const MemberInfo* member, TextView name, const std::optional<DispId>& reached,
+                 const Variant& value, const Args& index, bool byReference);
+  // Journaled with the member's own name when it has one, else with the name or dispatch
+  // identifier it was reached by.
+  EntryWriter journal(Operation op, const MemberInfo* member, TextView name, const std::optional<DispId>& id,
+                      const Args& index) const;
+  void meetFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const;
 };
 
 class SimFont : public SimObject {
@@ -170,7 +179,7 @@ class SimControl : public SimObject {
 
   Text typeName() const override;
   std::string label() const override;
-  void labelInto(EntryWriter& entry) const override { entry.object(TextView(name_), index()); }
+  void labelInto(EntryWriter& entry) const override;
 
   const DesignControl& design() const noexcept { return design_; }
   const Text& name() const noexcept { return name_; }
@@ -232,6 +241,9 @@ class SimControl : public SimObject {
   std::shared_ptr<SimFont> font_;
   std::optional<int16_t> layoutMode_;
   std::optional<Text> variable_;
+
+ private:
+  std::string journalLabel_ = label();  // made once: most journal lines name a control
 };
 
 // A control's own surface, journaled under the control's name, e.g. `put Ver1.Width = 12000`. Its
@@ -283,7 +295,10 @@ class TimerControl : public SimControl {
   bool enabled() const noexcept { return enabled_; }
   int32_t interval() const noexcept { return interval_; }
   // When the next tick is due, or nothing while the timer is off or its interval is 0.
-  std::optional<int64_t> due() const noexcept;
+  std::optional<int64_t> due() const noexcept {
+    if (!enabled_ || interval_ <= 0) return std::nullopt;
+    return nextDue_;
+  }
   // The tick due has been delivered; the next one follows one interval later.
   void fired() noexcept { nextDue_ += interval_; }
 

@@ -25,11 +25,6 @@ void ImageControl::store(Member member, const Variant& v, const Args& index) {
 TimerControl::TimerControl(const DesignControl& design, const SimContext& context)
     : SimControl(design, context), interval_(design.interval) {}
 
-std::optional<int64_t> TimerControl::due() const noexcept {
-  if (!enabled_ || interval_ <= 0) return std::nullopt;
-  return nextDue_;
-}
-
 Variant TimerControl::read(Member member, const Args& index) {
   if (member == Member::Enabled) return Variant::boolean(enabled_);
   if (member == Member::Interval) return Variant::longInt(interval_);

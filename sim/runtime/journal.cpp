@@ -28,6 +28,14 @@ class Appender {
   Slice begin() const noexcept { return Slice{e_.used, 0, false}; }
 
   void add(Slice& s, std::string_view utf8, size_t bound) noexcept {
+    if (utf8.empty()) return;
+    // What fits whole needs no look at its characters: only a cut must not halve one.
+    if (s.size + utf8.size() <= bound && e_.used + utf8.size() <= e_.text.size()) {
+      std::memcpy(e_.text.data() + e_.used, utf8.data(), utf8.size());
+      e_.used = static_cast<uint16_t>(e_.used + utf8.size());
+      s.size = static_cast<uint16_t>(s.size + utf8.size());
+      return;
+    }
     for (size_t i = 0; i < utf8.size();) {
       i += asciiRun(s, utf8.substr(i), bound);
       if (i == utf8.size()) return;
@@ -171,11 +179,10 @@ EntryWriter& EntryWriter::object(TextView t) noexcept {
   return *this;
 }
 
-EntryWriter& EntryWriter::object(std::string_view utf8) noexcept {
+void EntryWriter::copyCut(Slice& s, std::string_view utf8) noexcept {
   Appender a(*entry_);
-  entry_->object = a.begin();
-  a.add(entry_->object, utf8, kTextBound);
-  return *this;
+  s = a.begin();
+  a.add(s, utf8, kTextBound);
 }
 
 EntryWriter& EntryWriter::object(TextView name, int16_t index, std::string_view suffix) noexcept {
@@ -198,18 +205,6 @@ EntryWriter& EntryWriter::member(TextView t) noexcept {
   Appender a(*entry_);
   entry_->member = a.begin();
   a.add(entry_->member, t, kTextBound);
-  return *this;
-}
-
-EntryWriter& EntryWriter::member(std::string_view utf8) noexcept {
-  Appender a(*entry_);
-  entry_->member = a.begin();
-  a.add(entry_->member, utf8, kTextBound);
-  return *this;
-}
-
-EntryWriter& EntryWriter::dispId(std::optional<DispId> id) noexcept {
-  entry_->dispId = id;
   return *this;
 }
 
@@ -279,11 +274,6 @@ EntryWriter& EntryWriter::arg(const Variant& v) noexcept {
   return *this;
 }
 
-EntryWriter& EntryWriter::args(const Args& a) noexcept {
-  for (const Variant& v : a) arg(v);
-  return *this;
-}
-
 EntryWriter& EntryWriter::value(const Variant& v) noexcept {
   set(entry_->value, v);
   return *this;
@@ -334,7 +324,8 @@ EntryWriter Journal::add(Operation op) noexcept {
   e->failed = false;
   e->failure = 0;
   e->object = e->member = Slice{};
-  e->dispId.reset();
+  // Assigned whole, not reset: a reset reads the old entry first, and that waits for memory.
+  e->dispId = std::optional<DispId>();
   e->argCount = 0;
   e->value = JournalValue{};
   e->used = 0;

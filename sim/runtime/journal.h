@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,19 +85,21 @@ struct JournalValue {
   Slice text;         // Text; an object's type name, empty for Nothing
 };
 
-struct JournalEntry {
+// What every entry writes comes first, its texts right after and the arguments, which few entries
+// have, last: recording an entry touches two cache lines of the ring instead of four.
+struct alignas(64) JournalEntry {
   int64_t time = 0;
   Operation op = Operation::Event;
   bool failed = false;
+  uint8_t argCount = 0;
+  uint16_t used = 0;
   int32_t failure = 0;
   Slice object;  // control label, variable, path, page, marker text
   Slice member;  // member name, INI section and key, an event's handler
   std::optional<DispId> dispId;
-  uint8_t argCount = 0;
-  std::array<JournalValue, kMaxArgs> args{};
   JournalValue value;  // what was put, got, read, written, returned; a test's result
-  uint16_t used = 0;
   std::array<char, kEntryText> text{};
+  std::array<JournalValue, kMaxArgs> args{};
 
   std::string_view view(Slice s) const noexcept { return {text.data() + s.offset, s.size}; }
   // The line of the text form.
@@ -109,14 +112,30 @@ class Journal;
 class EntryWriter {
  public:
   EntryWriter& object(TextView t) noexcept;
-  EntryWriter& object(std::string_view utf8) noexcept;
+  EntryWriter& object(std::string_view utf8) noexcept {
+    copy(entry_->object, utf8);
+    return *this;
+  }
   // A control's label: name, then "(index)" when it has one, then ".suffix" when given.
   EntryWriter& object(TextView name, int16_t index, std::string_view suffix = {}) noexcept;
   EntryWriter& member(TextView t) noexcept;
-  EntryWriter& member(std::string_view utf8) noexcept;
-  EntryWriter& dispId(std::optional<DispId> id) noexcept;
+  EntryWriter& member(std::string_view utf8) noexcept {
+    copy(entry_->member, utf8);
+    return *this;
+  }
+  EntryWriter& dispId(const std::optional<DispId>& id) noexcept {
+    // Field by field, as the caller made it: a whole copy would wait for its parts.
+    if (id)
+      entry_->dispId = *id;
+    else
+      entry_->dispId.reset();
+    return *this;
+  }
   EntryWriter& arg(const Variant& v) noexcept;
-  EntryWriter& args(const Args& a) noexcept;
+  EntryWriter& args(const Args& a) noexcept {
+    for (const Variant& v : a) arg(v);
+    return *this;
+  }
   EntryWriter& value(const Variant& v) noexcept;
   EntryWriter& whole(ValueType type, int64_t v) noexcept;  // a value that is no Variant: a count, a test
   EntryWriter& text(TextView t) noexcept;                  // a text value that is no Variant
@@ -133,6 +152,19 @@ class EntryWriter {
  private:
   friend class Journal;
   explicit EntryWriter(JournalEntry* entry) : entry_(entry) {}
+  // Most texts are short and fit whole: copied as they are, here, where a literal's size is known.
+  // The slice is filled in place: one made elsewhere and copied in costs a stall on every line.
+  void copy(Slice& s, std::string_view utf8) noexcept {
+    JournalEntry& e = *entry_;
+    if (utf8.size() > kTextBound || e.used + utf8.size() > e.text.size()) return copyCut(s, utf8);
+    s.offset = e.used;
+    s.size = static_cast<uint16_t>(utf8.size());
+    s.cut = false;
+    if (!utf8.empty()) std::memcpy(e.text.data() + e.used, utf8.data(), utf8.size());
+    e.used = static_cast<uint16_t>(e.used + utf8.size());
+  }
+  // The same for a text that the bound or the entry's room cuts, never within a character.
+  void copyCut(Slice& s, std::string_view utf8) noexcept;
   void set(JournalValue& out, const Variant& v) noexcept;
   JournalEntry* entry_;
 };

@@ -33,9 +33,9 @@ class Ring {
   // The slot of a new item, oldest dropped when full; the caller fills it.
   T& next() {
     ++total_;
-    if (bound_ == kKeepAll || items_.size() < bound_) return items_.emplace_back();
+    if (bound_ == kKeepAll || items_.size() < bound_) return grow();
     T& slot = items_[head_];
-    head_ = (head_ + 1) % items_.size();
+    if (++head_ == items_.size()) head_ = 0;
     return slot;
   }
   void push(T item) { next() = std::move(item); }
@@ -91,6 +91,8 @@ class Ring {
 
  private:
   T& at(size_t i) { return items_[(head_ + i) % items_.size()]; }
+  // Apart, so that the reuse of a slot, which a long run does nearly always, stays small.
+  [[gnu::noinline]] T& grow() { return items_.emplace_back(); }
 
   size_t bound_;
   std::vector<T> items_;

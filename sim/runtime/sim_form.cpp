@@ -1,5 +1,6 @@
 #include "sim/runtime/sim_form.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vestrano::sim {
@@ -29,11 +30,25 @@ SimControl* SimForm::find(TextView name, int16_t index) const noexcept {
   return nullptr;
 }
 
+namespace {
+
+bool spelledAs(const Text& name, TextView asked) noexcept {
+  return name.size() == asked.size() && std::equal(asked.begin(), asked.end(), name.begin());
+}
+
+}  // namespace
+
 ObjectRef SimForm::control(TextView name, int16_t index) {
+  // The logic asks again and again for the same control, spelled as in the design. A design names
+  // a control once whatever the case, so a control found by its exact spelling is the one.
+  if (last_ && last_->index() == index && spelledAs(last_->name(), name)) return last_;
   bool named = false;
   for (const auto& c : controls_) {
     if (!equalsNoCase(c->name(), name)) continue;
-    if (c->index() == index) return c;
+    if (c->index() == index) {
+      if (spelledAs(c->name(), name)) last_ = c;
+      return c;
+    }
     named = true;
   }
   if (!named) throwNoSuchMember();

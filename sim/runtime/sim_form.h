@@ -42,6 +42,7 @@ class SimForm : public Form {
   Extent ownExtent_;
   std::shared_ptr<SimSurface> surface_;
   std::vector<std::shared_ptr<SimControl>> controls_;
+  std::shared_ptr<SimControl> last_;  // the control found last by its exact spelling
 };
 
 }  // namespace vestrano::sim
