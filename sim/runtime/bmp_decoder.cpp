@@ -1,5 +1,6 @@
 // Windows bitmaps through stb_image, compiled here so that sanitizers and fuzzers see all of it.
 // The headers are checked first: stb trusts the dimensions they claim.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -119,7 +120,15 @@ DecodedPixels converted(const BmpHeader& header, StbPixels rgba, int width, int 
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   stbi_uc* p = rgba.get();
   for (size_t i = 0; i < count; ++i, p += 4) {
-    const uint32_t argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    uint32_t argb;
+    if constexpr (std::endian::native == std::endian::little) {
+      // R, G, B, A in memory read as one word: only R and B change places.
+      uint32_t abgr;
+      std::memcpy(&abgr, p, sizeof abgr);
+      argb = (abgr & 0xFF00FF00u) | (abgr & 0xFFu) << 16 | (abgr >> 16 & 0xFFu);
+    } else {
+      argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
     std::memcpy(p, &argb, sizeof argb);
   }
   out.argb = PixelBuffer::adopt(rgba.release(), count);
