@@ -20,48 +20,61 @@ namespace {
 struct MemberRow {
   TextView name;
   ValueType type;
-  std::string_view journalName;  // the same name as the journal takes it, so no entry converts it
 };
 
 // Names and value types, in the order of Member.
 constexpr MemberRow kMemberRows[] = {
-    {u"Left", ValueType::Single, "Left"},
-    {u"Top", ValueType::Single, "Top"},
-    {u"Width", ValueType::Single, "Width"},
-    {u"Height", ValueType::Single, "Height"},
-    {u"Visible", ValueType::Boolean, "Visible"},
-    {u"Text", ValueType::Text, "Text"},
-    {u"FontClass", ValueType::Text, "FontClass"},
-    {u"Alignment", ValueType::Integer, "Alignment"},
-    {u"Font", ValueType::Object, "Font"},
-    {u"LayoutMode", ValueType::Integer, "LayoutMode"},
-    {u"BackColor", ValueType::Long, "BackColor"},
-    {u"Variable", ValueType::Text, "Variable"},
-    {u"Picture", ValueType::Object, "Picture"},
-    {u"Caption", ValueType::Text, "Caption"},
-    {u"Enabled", ValueType::Boolean, "Enabled"},
-    {u"Interval", ValueType::Long, "Interval"},
-    {u"TasteFreigabe", ValueType::Boolean, "TasteFreigabe"},
-    {u"TasteFarbe", ValueType::Long, "TasteFarbe"},
-    {u"TasteBild", ValueType::Text, "TasteBild"},
-    {u"mithilfe", ValueType::Boolean, "mithilfe"},
-    {u"Pfad", ValueType::Text, "Pfad"},
-    {u"Aufbau", ValueType::Boolean, "Aufbau"},
-    {u"Anzeige", ValueType::Boolean, "Anzeige"},
-    {u"Lesen", ValueType::Boolean, "Lesen"},
-    {u"SchaltIst", ValueType::Integer, "SchaltIst"},
-    {u"BildInit", ValueType::Boolean, "BildInit"},
-    {u"BildShow", ValueType::Boolean, "BildShow"},
-    {u"DatenLesen", ValueType::Boolean, "DatenLesen"},
-    {u"Size", ValueType::Single, "Size"},
-    {u"Name", ValueType::Text, "Name"},
-    {u"Bold", ValueType::Boolean, "Bold"},
+    {u"Left", ValueType::Single},
+    {u"Top", ValueType::Single},
+    {u"Width", ValueType::Single},
+    {u"Height", ValueType::Single},
+    {u"Visible", ValueType::Boolean},
+    {u"Text", ValueType::Text},
+    {u"FontClass", ValueType::Text},
+    {u"Alignment", ValueType::Integer},
+    {u"Font", ValueType::Object},
+    {u"LayoutMode", ValueType::Integer},
+    {u"BackColor", ValueType::Long},
+    {u"Variable", ValueType::Text},
+    {u"Picture", ValueType::Object},
+    {u"Caption", ValueType::Text},
+    {u"Enabled", ValueType::Boolean},
+    {u"Interval", ValueType::Long},
+    {u"TasteFreigabe", ValueType::Boolean},
+    {u"TasteFarbe", ValueType::Long},
+    {u"TasteBild", ValueType::Text},
+    {u"mithilfe", ValueType::Boolean},
+    {u"Pfad", ValueType::Text},
+    {u"Aufbau", ValueType::Boolean},
+    {u"Anzeige", ValueType::Boolean},
+    {u"Lesen", ValueType::Boolean},
+    {u"SchaltIst", ValueType::Integer},
+    {u"BildInit", ValueType::Boolean},
+    {u"BildShow", ValueType::Boolean},
+    {u"DatenLesen", ValueType::Boolean},
+    {u"Size", ValueType::Single},
+    {u"Name", ValueType::Text},
+    {u"Bold", ValueType::Boolean},
 };
 static_assert(std::size(kMemberRows) == static_cast<size_t>(Member::Bold) + 1);
+// The names again in UTF-8, made here from the table, so that no journal entry converts one.
+constexpr size_t kNameRoom = 16;
 static_assert(std::all_of(std::begin(kMemberRows), std::end(kMemberRows), [](const MemberRow& r) {
-  return std::equal(r.name.begin(), r.name.end(), r.journalName.begin(), r.journalName.end(),
-                    [](char16_t a, char b) { return a < 0x80 && a == static_cast<unsigned char>(b); });
+  return r.name.size() < kNameRoom &&
+         std::all_of(r.name.begin(), r.name.end(), [](char16_t c) { return c < 0x80; });
 }));
+constexpr auto kJournalNames = [] {
+  std::array<std::array<char, kNameRoom>, std::size(kMemberRows)> out{};
+  for (size_t i = 0; i < out.size(); ++i)
+    for (size_t k = 0; k < kMemberRows[i].name.size(); ++k)
+      out[i][k] = static_cast<char>(kMemberRows[i].name[k]);
+  return out;
+}();
+
+std::string_view journalName(Member member) {
+  const auto i = static_cast<size_t>(member);
+  return {kJournalNames[i].data(), kMemberRows[i].name.size()};
+}
 
 constexpr MemberInfo kExtender[] = {
     {Member::Left, dispid::kLeft},     {Member::Top, dispid::kTop},         {Member::Width, dispid::kWidth},
@@ -127,6 +140,13 @@ constexpr MemberInfo kSurfaceMembers[] = {
     {Member::Picture, {}},
     {Member::BackColor, dispid::kBackColor},
 };
+
+// A control as the journal names it: its name, then "(index)" when it has one.
+std::string controlLabel(TextView name, int16_t index) {
+  std::string out = toUtf8(name);
+  if (index != kNoIndex) out += "(" + std::to_string(index) + ")";
+  return out;
+}
 
 }  // namespace
 
@@ -281,7 +301,7 @@ EntryWriter SimObject::journal(Operation op, const MemberInfo* member, TextView 
   labelInto(entry);
   std::array<char, 24> buffer;
   if (member) {
-    entry.member(kMemberRows[static_cast<size_t>(member->member)].journalName);
+    entry.member(journalName(member->member));
   } else if (name.empty()) {
     entry.member(unknownName(id, buffer));
   } else {
@@ -349,11 +369,7 @@ SimFont::SimFont(const SimContext& context, TextView ownerName, int16_t ownerInd
       size_(design.size),
       bold_(design.bold) {}
 
-std::string SimFont::label() const {
-  std::string out = toUtf8(ownerName_);
-  if (ownerIndex_ != kNoIndex) out += "(" + std::to_string(ownerIndex_) + ")";
-  return out + ".Font";
-}
+std::string SimFont::label() const { return controlLabel(ownerName_, ownerIndex_) + ".Font"; }
 
 std::span<const MemberInfo> SimFont::members() const { return kFontMembers; }
 
@@ -403,7 +419,8 @@ SimControl::SimControl(const DesignControl& design, Text name, const KindRow& ro
       extent_(extent ? *extent : ownExtent_),
       visible_(design.visible),
       backColor_(design.backColor),
-      text_(design.text) {
+      text_(design.text),
+      label_(controlLabel(name_, design.index)) {
   if (hasMember(row_, Member::Font)) {
     // Without a design font the control shows the toolkit's default one.
     font_ = std::make_shared<SimFont>(context, design.name, design.index,
@@ -413,16 +430,12 @@ SimControl::SimControl(const DesignControl& design, Text name, const KindRow& ro
 
 Text SimControl::typeName() const { return Text(row_.typeName); }
 
-std::string SimControl::label() const {
-  std::string out = toUtf8(name_);
-  if (index() != kNoIndex) out += "(" + std::to_string(index()) + ")";
-  return out;
-}
+std::string SimControl::label() const { return label_; }
 
 void SimControl::labelInto(EntryWriter& entry) const {
   // A label that the entry would cut goes the long way, which cuts each of its parts.
-  if (journalLabel_.size() <= kTextBound)
-    entry.object(std::string_view(journalLabel_));
+  if (label_.size() <= kTextBound)
+    entry.object(std::string_view(label_));
   else
     entry.object(TextView(name_), index());
 }

@@ -243,7 +243,7 @@ class SimControl : public SimObject {
   std::optional<Text> variable_;
 
  private:
-  std::string journalLabel_ = label();  // made once: most journal lines name a control
+  std::string label_;  // made once: most journal lines name a control
 };
 
 // A control's own surface, journaled under the control's name, e.g. `put Ver1.Width = 12000`. Its
