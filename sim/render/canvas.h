@@ -36,10 +36,10 @@ struct Rect {
 
 enum class Align { Left, Centre, Right };
 
-// How a PNG is written. Runs: each row filtered Up or Sub, whichever leaves fewer bytes that are not
-// zero, and coded as literals and runs of one byte with deflate's fixed codes; a screenshot is mostly
-// runs, so this is several times faster than zlib for about 1.5 times the bytes. Zlib: one PNG row
-// filter for every row, and zlib's level and strategy.
+// How a PNG is written. Runs: each row filtered Up or Sub, whichever leaves more pixels equal to
+// their prediction, and coded as literals and runs of zeros with deflate's fixed codes; a screenshot
+// is mostly such runs, so this is several times faster than zlib for about 1.6 times the bytes.
+// Zlib: one PNG row filter for every row, and zlib's level and strategy.
 enum class PngDeflate : uint8_t { Runs, Zlib };
 enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2 };
 struct PngOptions {

@@ -42,13 +42,17 @@ void chunk(std::string& out, const char* type, std::string_view data) {
   putU32(out, crcOf(out, start));
 }
 
+// adler32's modulus, and the most bytes its sums take before they must be reduced (zlib's NMAX).
+constexpr uint64_t kAdlerBase = 65521;
+constexpr size_t kAdlerRun = 5552;
+
 // zlib's adler32, 16 bytes at a time where SSE2 is: zlib's own takes one at a time, and over a
 // whole screen that is a sixth of the PNG's work.
 uLong adlerOf(uLong adler, const uint8_t* p, size_t n) {
 #if defined(__SSE2__)
-  constexpr uint64_t kBase = 65521;
-  // The longest run whose sums cannot overflow 32 bits, as zlib's NMAX, in whole 16 bytes.
-  constexpr size_t kRun = 5552 / 16 * 16;
+  constexpr uint64_t kBase = kAdlerBase;
+  // The longest run whose sums cannot overflow 32 bits, in whole 16 bytes.
+  constexpr size_t kRun = kAdlerRun / 16 * 16;
   uint64_t a = adler & 0xFFFFu, b = adler >> 16 & 0xFFFFu;
   const __m128i zero = _mm_setzero_si128();
   const __m128i weightsLow = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
@@ -206,7 +210,7 @@ struct BitWriter {
 // Codes filtered bytes as it is given them, without writing them out: literals, and runs of zero
 // bytes as repeats of a zero. Keeps the adler32 of what it codes.
 struct RunCoder {
-  static constexpr uint64_t kBase = 65521;
+  static constexpr uint64_t kBase = kAdlerBase;
 
   BitWriter w;
   uint64_t a = 1, b = 0;
@@ -218,7 +222,7 @@ struct RunCoder {
     w.put(kFixed.literal[v]);
     a += v;
     b += a;
-    if (++unreduced == 5552) reduce();
+    if (++unreduced == kAdlerRun) reduce();
     zeroBefore = v == 0;
   }
   void zeros(size_t n) {
