@@ -65,6 +65,26 @@ TEST(PictureDecode, Bmp8BitPalette) {
   expectPicture(bytes, 3, 2, opaque({kGreen, kGreen, kBlue, kBlue, kRed, kGreen}));
 }
 
+// A file's bytes as the host reads them, failing as a file that shrank does once `failAt` is reached.
+class BytesSource : public sim::PictureSource {
+ public:
+  explicit BytesSource(std::string bytes, size_t failAt = SIZE_MAX)
+      : bytes_(std::move(bytes)), failAt_(failAt) {}
+  uint64_t size() const noexcept override { return bytes_.size(); }
+  void read(char* out, size_t n) override {
+    ASSERT_LE(at_ + n, bytes_.size()) << "read beyond the file";
+    if (at_ + n > failAt_) throw Failure::of(err::kPathAccess);
+    bytes_.copy(out, n, at_);
+    at_ += n;
+  }
+  void skip(uint64_t n) override { at_ += static_cast<size_t>(n); }
+
+ private:
+  std::string bytes_;
+  size_t failAt_;
+  size_t at_ = 0;
+};
+
 // Headers that lie about their size, data cut short, formats refused: a failure, never a crash and
 // never a picture made up of whatever the decoder found.
 std::string bmpWithSize(int32_t width, int32_t height, size_t fileBytes, uint16_t bits = 24,
@@ -125,6 +145,13 @@ TEST(PictureDecode, BadInputIsAnInvalidPicture) {
       {"BMP width 0", bmpWithSize(0, 1, 100)},
       {"BMP 7 bits per pixel", bmp7Bits},
       {"BMP run-length encoded", bmpWithSize(2, 2, 100, 8, 1)},
+      // Three colours: a pixel naming a fourth has no colour to show.
+      {"BMP 8 bits, index beyond its palette",
+       makeBmp(3, 2, 8, std::string("\x02\x00\x01\x00\x01\x03\x02\x00", 8), {kRed, kGreen, kBlue})},
+      {"BMP 4 bits, index beyond its palette",
+       makeBmp(3, 1, 4, std::string("\x01\xF2\x00\x00", 4), {kRed, kGreen, kBlue})},
+      {"BMP 1 bit, one colour and a pixel of the other",
+       makeBmp(9, 1, 1, std::string("\x00\x80\x00\x00", 4), {kRed})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,28 +162,20 @@ TEST(PictureDecode, BadInputIsAnInvalidPicture) {
       EXPECT_EQ(f.number(), err::kInvalidPicture);
       EXPECT_EQ(f.description(), u"Invalid picture");
     }
+    // Read in pieces, as the host reads a file, the same.
+    BytesSource source(c.bytes);
+    EXPECT_EQ(testing::failureOf([&] { sim::decodePicture(source, "x"); }), err::kInvalidPicture);
   }
 }
 
-// A file's bytes as the host reads them, failing as a file that shrank does once `failAt` is reached.
-class BytesSource : public sim::PictureSource {
- public:
-  explicit BytesSource(std::string bytes, size_t failAt = SIZE_MAX)
-      : bytes_(std::move(bytes)), failAt_(failAt) {}
-  uint64_t size() const noexcept override { return bytes_.size(); }
-  void read(char* out, size_t n) override {
-    ASSERT_LE(at_ + n, bytes_.size()) << "read beyond the file";
-    if (at_ + n > failAt_) throw Failure::of(err::kPathAccess);
-    bytes_.copy(out, n, at_);
-    at_ += n;
-  }
-  void skip(uint64_t n) override { at_ += static_cast<size_t>(n); }
-
- private:
-  std::string bytes_;
-  size_t failAt_;
-  size_t at_ = 0;
-};
+// A short palette is no fault while every pixel names one of its colours; the padding bits and
+// bytes after a row's last pixel are not pixels.
+TEST(PictureDecode, BmpShortPalettesWithinTheirColours) {
+  expectPicture(makeBmp(3, 1, 4, std::string("\x01\x2F\xFF\xFF", 4), {kRed, kGreen, kBlue}), 3, 1,
+                opaque({kRed, kGreen, kBlue}));
+  expectPicture(makeBmp(9, 1, 1, std::string("\x00\x7F\xFF\xFF", 4), {kRed}), 9, 1,
+                opaque(std::vector<uint32_t>(9, kRed)));
+}
 
 TEST(PictureDecode, ReadInPiecesAsFromMemory) {
   for (const auto& [what, bytes] : largePictures()) {

@@ -62,6 +62,11 @@ uint16_t u16At(std::string_view b, size_t at) {
 struct BmpHeader {
   int64_t width = 0;
   int64_t height = 0;  // negative: top row first
+  uint16_t bits = 0;
+  uint32_t pixelOffset = 0;
+  int64_t stride = 0;
+  // Colours of a palette picture as stb counts them, from the room before the pixels.
+  int64_t paletteSize = 0;
 };
 
 // What the headers claim, refused unless it is sane and the pixel array it implies is in the file.
@@ -101,7 +106,29 @@ BmpHeader checkHeaders(std::string_view b, uint64_t size) {
   if (pixelOffset < kFileHeader + infoSize || pixelOffset > size ||
       stride * rows > static_cast<int64_t>(size - pixelOffset))
     invalidPicture();
+  h.bits = bits;
+  h.pixelOffset = pixelOffset;
+  h.stride = stride;
+  if (bits <= 8) {
+    const int64_t room = int64_t{pixelOffset} - static_cast<int64_t>(kFileHeader);
+    h.paletteSize = infoSize == 12 ? (room - 24) / 3 : (room - infoSize) / 4;
+  }
   return h;
+}
+
+// stb looks up a pixel beyond a short palette in memory it never filled: such a picture is refused.
+void checkPaletteIndices(const BmpHeader& h, std::string_view file) {
+  if (h.bits > 8 || h.paletteSize >= int64_t{1} << h.bits) return;
+  const int64_t rows = h.height < 0 ? -h.height : h.height;
+  const unsigned mask = (1u << h.bits) - 1;
+  for (int64_t r = 0; r < rows; ++r) {
+    const auto* row = reinterpret_cast<const uint8_t*>(file.data() + h.pixelOffset + r * h.stride);
+    for (int64_t x = 0; x < h.width; ++x) {
+      const int64_t bit = x * h.bits;
+      const unsigned index = row[bit / 8] >> (8 - h.bits - bit % 8) & mask;
+      if (index >= h.paletteSize) invalidPicture();
+    }
+  }
 }
 
 struct StbFree {
@@ -192,6 +219,7 @@ bool looksLikeBmp(std::string_view bytes) { return bytes.starts_with("BM"); }
 
 DecodedPixels decodeBmp(std::string_view bytes) {
   const BmpHeader header = checkHeaders(bytes, bytes.size());
+  checkPaletteIndices(header, bytes);
   int width = 0, height = 0;
   StbPixels rgba(loadRgba(bytes, &width, &height));
   return converted(header, std::move(rgba), width, height);
@@ -199,6 +227,8 @@ DecodedPixels decodeBmp(std::string_view bytes) {
 
 DecodedPixels decodeBmp(PictureStream& stream) {
   const BmpHeader header = checkHeaders(stream.head(), stream.size());
+  // A palette picture is at most a byte a pixel, and its indices are checked in the whole file.
+  if (header.bits <= 8) return decodeBmp(stream.whole());
   StreamReader reader{stream, nullptr};
   int width = 0, height = 0;
   StbPixels rgba(loadRgba(reader, &width, &height));

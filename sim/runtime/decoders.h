@@ -1,6 +1,7 @@
 #pragma once
 // The two picture formats decodePicture knows; each throws Failure (481) for anything it refuses.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,8 @@ class PictureStream {
   // Up to n bytes from the current place, fewer only at the end of the file.
   size_t read(char* out, size_t n);
   void skip(uint64_t n);
+  // The whole file, from a stream that has read no more than its first window.
+  std::string whole();
   bool atEnd() const noexcept { return at_ == window_.size() && taken_ == size(); }
 
  private:

@@ -66,6 +66,15 @@ size_t PictureStream::read(char* out, size_t n) {
   return done;
 }
 
+std::string PictureStream::whole() {
+  std::string bytes(head());
+  const size_t first = bytes.size();
+  bytes.resize(static_cast<size_t>(size()));
+  skip(first);
+  read(bytes.data() + first, bytes.size() - first);
+  return bytes;
+}
+
 void PictureStream::skip(uint64_t n) {
   const size_t here = static_cast<size_t>(std::min<uint64_t>(n, window_.size() - at_));
   at_ += here;
@@ -100,12 +109,7 @@ std::shared_ptr<SimPicture> decodePicture(PictureSource& source, std::string nam
   if (looksLikeBmp(stream.head())) return pictureOf(decodeBmp(stream), std::move(name));
   // GIFs are small, and giflib's checks want the whole file.
   if (stream.head().size() == stream.size()) return pictureOf(decodeBytes(stream.head()), std::move(name));
-  std::string bytes(stream.head());
-  const size_t first = bytes.size();
-  bytes.resize(static_cast<size_t>(stream.size()));
-  stream.skip(first);
-  stream.read(bytes.data() + first, bytes.size() - first);
-  return pictureOf(decodeBytes(bytes), std::move(name));
+  return pictureOf(decodeBytes(stream.whole()), std::move(name));
 }
 
 }  // namespace vestrano::sim
