@@ -1,6 +1,7 @@
-// Any bytes into the picture decoder: a picture or Failure 481, nothing else. Read through a source
-// in pieces, as the host reads a file, the same bytes give the same picture or the same failure;
-// a source that fails part-way gives its own failure or what memory gave, never another picture.
+// Any bytes into the picture decoder: a picture or Failure 481, nothing else, and the same one
+// whatever the stack held before. Read through a source in pieces, as the host reads a file, the
+// same bytes give the same picture or the same failure; a source that fails part-way gives its own
+// failure or what memory gave, never another picture.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +60,13 @@ Outcome outcomeOf(Decode decode) {
   return o;
 }
 
+// Fills the stack below the caller with a pattern, so that a decoder reading memory it never wrote
+// gives two different pictures on two patterns.
+[[gnu::noinline]] void scribbleStack(unsigned char pattern) {
+  volatile unsigned char room[256 * 1024];
+  for (auto& b : room) b = pattern;
+}
+
 bool samePicture(const SimPicture& a, const SimPicture& b) {
   return a.widthPixels() == b.widthPixels() && a.heightPixels() == b.heightPixels() &&
          a.pixels() == b.pixels();
@@ -68,8 +76,16 @@ bool samePicture(const SimPicture& a, const SimPicture& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const Outcome memory = outcomeOf([&] { return vestrano::sim::decodePicture(std::string(bytes), "fuzz"); });
+  const auto fromMemory = [&](unsigned char pattern) {
+    scribbleStack(pattern);
+    return outcomeOf([&] { return vestrano::sim::decodePicture(std::string(bytes), "fuzz"); });
+  };
+  const Outcome memory = fromMemory(0x00);
   if (!memory.picture && memory.failure != vestrano::err::kInvalidPicture) std::abort();
+  const Outcome again = fromMemory(0xFF);
+  if (memory.picture ? !again.picture || !samePicture(*memory.picture, *again.picture)
+                     : again.failure != memory.failure)
+    std::abort();
 
   BytesSource whole(bytes, SIZE_MAX);
   const Outcome pieces = outcomeOf([&] { return vestrano::sim::decodePicture(whole, "fuzz"); });
