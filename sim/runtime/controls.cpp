@@ -236,9 +236,10 @@ bool holdsObject(Member member) { return member == Member::Picture; }
 // --- SimObject ---
 
 const MemberInfo* SimObject::find(DispId id) const {
+  if (lastById_ && lastById_->id == id) return lastById_;
   for (const auto table : {extenderMembers(), members()})
     for (const MemberInfo& m : table)
-      if (m.id == id) return &m;
+      if (m.id == id) return lastById_ = &m;
   return nullptr;
 }
 

@@ -128,6 +128,8 @@ class SimObject : public Object {
 
  private:
   const MemberInfo* find(DispId id) const;
+  // A caller reaches the same member by identifier tick after tick; the tables never change.
+  mutable const MemberInfo* lastById_ = nullptr;
   const MemberInfo* find(TextView name) const;
   // The identifier optionals go by reference: one copied whole right after it was made piecewise
   // costs a stall on every call.
