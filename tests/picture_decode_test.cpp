@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "picture_files.h"
+#include "sim/runtime/decoders.h"
 #include "sim/runtime/sim_picture.h"
 
 namespace vestrano {
@@ -175,6 +176,27 @@ TEST(PictureDecode, BmpShortPalettesWithinTheirColours) {
                 opaque({kRed, kGreen, kBlue}));
   expectPicture(makeBmp(9, 1, 1, std::string("\x00\x7F\xFF\xFF", 4), {kRed}), 9, 1,
                 opaque(std::vector<uint32_t>(9, kRed)));
+}
+
+// Read in pieces of any size after a skip, a stream gives the file's bytes in order and no more,
+// also where a piece ends one byte before or after a window's end.
+TEST(PictureDecode, AStreamGivesTheFileInOrderAcrossItsWindows) {
+  constexpr size_t kWindow = sim::PictureStream::kWindow;
+  std::string file(3 * kWindow + 5, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 131 % 251);
+  const struct {
+    size_t skip, piece;
+  } cases[] = {{0, 128}, {1, 128}, {127, 128}, {54, 128}, {0, 1}, {3, 7}, {0, kWindow}, {2, kWindow + 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.skip) + " skipped, pieces of " + std::to_string(c.piece));
+    BytesSource source(file);
+    sim::PictureStream stream(source);
+    stream.skip(c.skip);
+    std::string got, piece(c.piece, '\0');
+    while (const size_t n = stream.read(piece.data(), piece.size())) got.append(piece, 0, n);
+    EXPECT_TRUE(got == file.substr(c.skip));
+    EXPECT_TRUE(stream.atEnd());
+  }
 }
 
 TEST(PictureDecode, ReadInPiecesAsFromMemory) {

@@ -1,6 +1,7 @@
 #pragma once
 // The two picture formats decodePicture knows; each throws Failure (481) for anything it refuses.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,21 @@ class PictureStream {
   // The first bytes of the file, at most kWindow of them: what headers are checked in. Valid until
   // the first read or skip goes beyond them.
   std::string_view head() const noexcept { return {window_.data(), window_.size()}; }
-  // Up to n bytes from the current place, fewer only at the end of the file.
-  size_t read(char* out, size_t n);
+  // Up to n bytes from the current place, fewer only at the end of the file. A decoder asks for a
+  // small buffer's worth at a time, nearly always within the window.
+  size_t read(char* out, size_t n) {
+    if (n > window_.size() - at_) return readAcross(out, n);
+    std::memcpy(out, window_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
   void skip(uint64_t n);
   // The whole file, from a stream that has read no more than its first window.
   std::string whole();
   bool atEnd() const noexcept { return at_ == window_.size() && taken_ == size(); }
 
  private:
+  size_t readAcross(char* out, size_t n);
   void refill();
 
   PictureSource& source_;

@@ -51,7 +51,7 @@ void PictureStream::refill() {
   at_ = 0;
 }
 
-size_t PictureStream::read(char* out, size_t n) {
+size_t PictureStream::readAcross(char* out, size_t n) {
   size_t done = 0;
   while (done < n) {
     if (at_ == window_.size()) {
