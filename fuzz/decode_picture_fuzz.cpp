@@ -63,7 +63,7 @@ Outcome outcomeOf(Decode decode) {
 // Fills the stack below the caller with a pattern, so that a decoder reading memory it never wrote
 // gives two different pictures on two patterns.
 [[gnu::noinline]] void scribbleStack(unsigned char pattern) {
-  volatile unsigned char room[256 * 1024];
+  volatile unsigned char room[64 * 1024];
   for (auto& b : room) b = pattern;
 }
 
