@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -227,6 +229,19 @@ TEST_F(SimHostTest, PicturesLoadByMappedPathAndFailWithTheirNumbers) {
   ASSERT_TRUE(host_.peekPicture(u"Vestrano\\VESTRANO_OK_1280.GIF"));
   EXPECT_FALSE(host_.peekPicture(u"Vestrano\\Missing.gif"));
   EXPECT_EQ(host_.journal().size(), quiet) << "peeking is not journaled";
+}
+
+// A pipe under a file's name has no writer to wait for: it is refused at once, as any file that
+// is not a regular one.
+TEST_F(SimHostTest, APipeUnderAFilesNameIsRefusedWithoutWaiting) {
+  fs::create_directories(project("Vestrano"));
+  fs::create_directories(drive("c"));
+  ASSERT_EQ(::mkfifo(project("Vestrano/Pipe.gif").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(drive("c/Pipe.ini").c_str(), 0600), 0);
+  EXPECT_EQ(failureOf([&] { host_.loadPicture(text(project("Vestrano/Pipe.gif"))); }), err::kPathAccess);
+  std::array<char16_t, 16> buffer{};
+  EXPECT_EQ(host_.getPrivateProfileString(u"A", u"B", u"x", buffer.data(), 16, u"C:\\Pipe.ini"), 1u);
+  EXPECT_EQ(Text(buffer.data()), u"x");
 }
 
 // Large files are read in pieces: the same pictures as their bytes decoded whole.

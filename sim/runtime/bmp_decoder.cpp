@@ -167,9 +167,13 @@ struct StreamReader {
   PictureStream& stream;
   std::exception_ptr failure;
 
+  // What stb asks for each time it refills its buffer.
+  static constexpr int kRefill = sizeof(stbi__context::buffer_start);
+
   static int read(void* user, char* data, int size) {
     auto* r = static_cast<StreamReader*>(user);
     if (r->failure || size <= 0) return 0;
+    if (size == kRefill && r->stream.take<kRefill>(data)) return kRefill;
     try {
       return static_cast<int>(r->stream.read(data, static_cast<size_t>(size)));
     } catch (...) {

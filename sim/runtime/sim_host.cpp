@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -112,6 +111,14 @@ std::vector<std::string> components(std::string_view name) {
 // files. A part that does not exist is kept as given, and so is everything after it. ".." never
 // leaves base.
 fs::path resolveNoCase(const fs::path& base, const std::vector<std::string>& parts) {
+  // Most names are written as their files are: one look at the whole path settles them, since
+  // every folder on the way to a file that exists exists under the name given too.
+  if (std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "." || p == ".."; })) {
+    fs::path whole = base;
+    for (const auto& part : parts) whole /= part;
+    std::error_code ec;
+    if (fs::exists(whole, ec)) return whole;
+  }
   fs::path out = base;
   size_t depth = 0;
   bool exists = true;
@@ -147,22 +154,42 @@ fs::path absoluteOf(const fs::path& p) {
   return (ec ? p : a).lexically_normal();
 }
 
-// The whole file; 53 when it is missing, 75 when it is no file or cannot be read, tooLarge beyond limit.
-std::string readWholeFile(const fs::path& local, std::uintmax_t limit, int32_t tooLarge) {
-  std::error_code ec;
-  const auto status = fs::status(local, ec);
-  if (ec == std::errc::permission_denied) throw Failure::of(err::kPermissionDenied);
-  if (!fs::exists(status)) throw Failure::of(err::kFileNotFound);
-  if (!fs::is_regular_file(status)) throw Failure::of(err::kPathAccess);
-  const std::uintmax_t size = fs::file_size(local, ec);
-  if (ec) throw Failure::of(err::kPathAccess);
-  if (size > limit) throw Failure::of(tooLarge);
-  std::ifstream in(local, std::ios::binary);
-  if (!in) throw Failure::of(err::kPathAccess);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) throw Failure::of(err::kPathAccess);
-  return bytes;
+// A regular file read whole. Holds nothing when there is no such file or it cannot be read, and
+// only the mark when it is larger than limit.
+struct WholeFile {
+  std::string bytes;
+  bool tooLarge = false;
+};
+
+WholeFile readWholeFile(const fs::path& local, std::uintmax_t limit) {
+  WholeFile out;
+  // Not blocking, so that a pipe under the name is refused instead of waited on.
+  const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(local, ec);
+    out.tooLarge = !ec && size > limit;
+    return out;
+  }
+  struct stat figures {};
+  if (::fstat(fd, &figures) == 0 && S_ISREG(figures.st_mode)) {
+    const auto size = static_cast<std::uintmax_t>(figures.st_size);
+    if (size > limit) {
+      out.tooLarge = true;
+    } else {
+      out.bytes.resize(static_cast<size_t>(size));
+      size_t done = 0;
+      while (done < out.bytes.size()) {
+        const ssize_t got = ::read(fd, out.bytes.data() + done, out.bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+      }
+      if (done < out.bytes.size()) out.bytes.clear();
+    }
+  }
+  ::close(fd);
+  return out;
 }
 
 // Reads of an open text file, each of which can be made to fail.
@@ -195,7 +222,8 @@ class CheckedTextFile : public TextFile {
 // early (75) when the file has shrunk since.
 class PictureFile : public PictureSource {
  public:
-  explicit PictureFile(const fs::path& local) : fd_(::open(local.c_str(), O_RDONLY | O_CLOEXEC)) {
+  // Not blocking, so that a pipe under the name is refused instead of waited on.
+  explicit PictureFile(const fs::path& local) : fd_(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (fd_ < 0) {
       if (errno == ENOENT || errno == ENOTDIR) throw Failure::of(err::kFileNotFound);
       if (errno == EACCES || errno == EPERM) throw Failure::of(err::kPermissionDenied);
@@ -252,7 +280,7 @@ class SimPathResolver : public PathResolver {
       host_.journal().add(Operation::Map).object(name).failed(failure->number());
       throw *failure;
     }
-    const fs::path local = resolveNoCase(absoluteOf(host_.settings().project), components(bytesOfText(name)));
+    const fs::path local = host_.projectPath(name);
     Text path = textOfBytes(local.string());
     host_.journal().add(Operation::Map).object(name).text(TextView(path));
     return path;
@@ -300,6 +328,18 @@ void SimHost::setEnvironment(const Text& name, const Text& value) { environment_
 
 void SimHost::unsetEnvironment(const Text& name) { environment_.erase(toUpper(name)); }
 
+const fs::path& SimHost::absolute(const fs::path& given, AbsoluteFolder& kept) const {
+  if (kept.given.native() != given.native() || kept.absolute.empty()) {
+    kept.absolute = absoluteOf(given);
+    kept.given = given;
+  }
+  return kept.absolute;
+}
+
+fs::path SimHost::projectPath(const Text& name) const {
+  return resolveNoCase(absolute(settings_.project, project_), components(bytesOfText(name)));
+}
+
 fs::path SimHost::localPath(const Text& path) const {
   const std::string s = bytesOfText(path);
   if (!s.empty() && s.front() == '/') return fs::path(s);
@@ -307,17 +347,30 @@ fs::path SimHost::localPath(const Text& path) const {
       s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
   if (hasDrive) {
     const char letter = static_cast<char>(s[0] | 0x20);
-    return resolveNoCase(absoluteOf(settings_.drive) / std::string(1, letter), components(s.substr(2)));
+    return resolveNoCase(absolute(settings_.drive, drive_) / std::string(1, letter), components(s.substr(2)));
   }
   // A rooted name without a drive is on the current drive, c:.
   if (!s.empty() && isSeparator(s.front())) {
-    return resolveNoCase(absoluteOf(settings_.drive) / "c", components(s));
+    return resolveNoCase(absolute(settings_.drive, drive_) / "c", components(s));
   }
-  return resolveNoCase(absoluteOf(settings_.project), components(s));
+  return resolveNoCase(absolute(settings_.project, project_), components(s));
 }
 
 std::string SimHost::projectName(const fs::path& local) const {
-  const fs::path relative = absoluteOf(local).lexically_relative(absoluteOf(settings_.project));
+  // What localPath makes lies in the project's absolute folder as it is written: the rest is the
+  // name, unless a part of it is one that normalising would take away.
+  const std::string& root = absolute(settings_.project, project_).native();
+  const std::string& path = local.native();
+  if (path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/' && root.back() != '/') {
+    std::string name = path.substr(root.size() + 1);
+    const bool plain = std::ranges::none_of(components(name), [](const std::string& p) { return p == "." || p == ".."; }) &&
+                       name.find("//") == std::string::npos && name.back() != '/';
+    if (plain) {
+      std::replace(name.begin(), name.end(), '/', '\\');
+      return shown(name);
+    }
+  }
+  const fs::path relative = absoluteOf(local).lexically_relative(absolute(settings_.project, project_));
   if (relative.empty() || relative == "." || *relative.begin() == "..") return shown(local);
   std::string name;
   for (const auto& part : relative) {
@@ -428,19 +481,13 @@ uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, 
     journal().failed(failure->number());
     throw *failure;
   }
-  const fs::path local = localPath(fileName);
-  std::error_code ec;
-  if (const auto bytes = fs::file_size(local, ec); !ec && bytes > kMaxIniBytes) {
+  // A file that cannot be read holds nothing, as for the Windows function.
+  const WholeFile whole = readWholeFile(localPath(fileName), kMaxIniBytes);
+  if (whole.tooLarge) {
     journal().failed(err::kPathAccess);
     throw tooLarge(fileName, kMaxIniBytes);
   }
-  std::string text;
-  try {
-    text = readWholeFile(local, kMaxIniBytes, err::kPathAccess);
-  } catch (const Failure&) {
-    // A file that cannot be read holds nothing, as for the Windows function.
-    text.clear();
-  }
+  const std::string& text = whole.bytes;
   // Windows-1252 is one byte per unit, so the byte count is the unit count.
   std::string ansi(size, '\0');
   const uint32_t count = lookupProfileString(text, toAnsi(section), toAnsi(key), toAnsi(defaultValue),
@@ -457,7 +504,7 @@ void SimHost::messageBox(const Text& text) {
   if (operatorHook) operatorHook(text);
 }
 
-std::shared_ptr<SimPicture> SimHost::picture(const fs::path& local) const {
+std::shared_ptr<SimPicture> SimHost::picture(const fs::path& local, std::string name) const {
   const std::string key = local.string();
   struct stat now {};
   const auto same = [&](const KeptPicture& k) {
@@ -471,7 +518,7 @@ std::shared_ptr<SimPicture> SimHost::picture(const fs::path& local) const {
   // The identity is taken from the file that was read, not from a second look at its name.
   PictureFile file(local);
   now = file.figures();
-  auto decoded = decodePicture(file, projectName(local));
+  auto decoded = decodePicture(file, std::move(name));
   // A project has a few dozen pictures; anything beyond that is not worth keeping.
   if (pictures_.size() >= kMaxPicturesKept) pictures_.clear();
   pictures_[key] = {static_cast<uint64_t>(now.st_dev), static_cast<uint64_t>(now.st_ino),
@@ -485,7 +532,7 @@ std::shared_ptr<Picture> SimHost::loadPicture(const Text& path) {
   const std::string name = projectName(local);
   try {
     faults_.check(FaultKind::Load, fromUtf8(name), kRuntimeSource);
-    auto picture = this->picture(local);
+    auto picture = this->picture(local, name);
     journal_.add(Operation::Load).object(name);
     return picture;
   } catch (const Failure& failure) {
@@ -496,7 +543,8 @@ std::shared_ptr<Picture> SimHost::loadPicture(const Text& path) {
 
 std::shared_ptr<SimPicture> SimHost::peekPicture(const Text& name) const {
   try {
-    return picture(localPath(name));
+    const fs::path local = localPath(name);
+    return picture(local, projectName(local));
   } catch (...) {
     return nullptr;
   }

@@ -57,6 +57,8 @@ class SimHost : public Host {
   // Windows path (c:\..., \... on the current drive c:, or a name relative to the project) or a
   // local path to the local file it means, components matched without letter case.
   std::filesystem::path localPath(const Text& path) const;
+  // A name relative to the project, whatever it starts with, as the path resolver maps it.
+  std::filesystem::path projectPath(const Text& name) const;
   // The project-relative name with backslashes when path lies in the project, else path itself.
   std::string projectName(const std::filesystem::path& local) const;
 
@@ -113,8 +115,9 @@ class SimHost : public Host {
   friend class ErrorServer;
 
   // The picture in a file, decoded once and kept while the file stays the same one (device and
-  // inode), of the same size and modification time. Throws Failure as loading does.
-  std::shared_ptr<SimPicture> picture(const std::filesystem::path& local) const;
+  // inode), of the same size and modification time, under its project name. Throws Failure as
+  // loading does.
+  std::shared_ptr<SimPicture> picture(const std::filesystem::path& local, std::string name) const;
   struct KeptPicture {
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -123,7 +126,16 @@ class SimHost : public Host {
     std::shared_ptr<SimPicture> picture;
   };
 
+  // A folder of the settings made absolute, worked out again only when the settings name another.
+  struct AbsoluteFolder {
+    std::filesystem::path given;
+    std::filesystem::path absolute;
+  };
+  const std::filesystem::path& absolute(const std::filesystem::path& given, AbsoluteFolder& kept) const;
+
   SimSettings settings_;
+  mutable AbsoluteFolder project_;
+  mutable AbsoluteFolder drive_;
   Journal journal_;
   Faults faults_;
   VariableStore variables_{journal_, faults_};
