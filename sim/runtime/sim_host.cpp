@@ -107,13 +107,16 @@ std::vector<std::string> components(std::string_view name) {
   return out;
 }
 
+// "." and "..": parts that name no file of their own.
+bool isDotPart(const std::string& part) { return part == "." || part == ".."; }
+
 // base followed by parts, each matched without letter case against what exists, as Windows finds
 // files. A part that does not exist is kept as given, and so is everything after it. ".." never
 // leaves base.
 fs::path resolveNoCase(const fs::path& base, const std::vector<std::string>& parts) {
   // Most names are written as their files are: one look at the whole path settles them, since
   // every folder on the way to a file that exists exists under the name given too.
-  if (std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "." || p == ".."; })) {
+  if (std::ranges::none_of(parts, isDotPart)) {
     fs::path whole = base;
     for (const auto& part : parts) whole /= part;
     std::error_code ec;
@@ -223,7 +226,8 @@ class CheckedTextFile : public TextFile {
 class PictureFile : public PictureSource {
  public:
   // Not blocking, so that a pipe under the name is refused instead of waited on.
-  explicit PictureFile(const fs::path& local) : fd_(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+  explicit PictureFile(const fs::path& local)
+      : fd_(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (fd_ < 0) {
       if (errno == ENOENT || errno == ENOTDIR) throw Failure::of(err::kFileNotFound);
       if (errno == EACCES || errno == EPERM) throw Failure::of(err::kPermissionDenied);
@@ -361,9 +365,10 @@ std::string SimHost::projectName(const fs::path& local) const {
   // name, unless a part of it is one that normalising would take away.
   const std::string& root = absolute(settings_.project, project_).native();
   const std::string& path = local.native();
-  if (path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/' && root.back() != '/') {
+  if (path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '/' &&
+      root.back() != '/') {
     std::string name = path.substr(root.size() + 1);
-    const bool plain = std::ranges::none_of(components(name), [](const std::string& p) { return p == "." || p == ".."; }) &&
+    const bool plain = std::ranges::none_of(components(name), isDotPart) &&
                        name.find("//") == std::string::npos && name.back() != '/';
     if (plain) {
       std::replace(name.begin(), name.end(), '/', '\\');
