@@ -77,6 +77,7 @@ const std::string kEsc = "Vestrano\\Vestrano_Esc_1280.gif";
 // their size late (a picture decoded again after a fault, the largest report text so far).
 constexpr int64_t kSlackBytes = 256 * 1024;
 constexpr int64_t kWarmUp = 2000;
+constexpr int64_t kProgressFrom = 100000;
 constexpr size_t kFaultKinds = static_cast<size_t>(sim::FaultKind::Write) + 1;
 // An armed fault whose operation has not come within kFaultWait refreshes has the page made anew,
 // as some operations only its creation makes; after kFaultPatience it is lifted unstruck.
@@ -483,6 +484,31 @@ class Soak {
   Figures figures_;
 };
 
+constexpr const char* kUsage =
+    "usage: vestrano_soak [--refreshes N] [--seed S]\n"
+    "Runs the page and panel for N refreshes (default 20000) with random values, faults, pictures\n"
+    "and key clicks drawn from seed S (default 12), checking the panel after each one and the heap\n"
+    "at the end. Exit codes: 0 every check held, 1 one did not, 2 bad usage.\n";
+
+// Every argument is --help, or one of the two options with its value.
+void checkUsage(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if ((a == "--refreshes" || a == "--seed") && i + 1 < argc) {
+      ++i;
+      continue;
+    }
+    std::fprintf(stderr, "vestrano_soak: %s '%s'; try --help\n",
+                 a == "--refreshes" || a == "--seed" ? "a value is missing after" : "unknown argument",
+                 argv[i]);
+    std::exit(2);
+  }
+}
+
 int64_t argument(int argc, char** argv, std::string_view name, int64_t fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (argv[i] != name) continue;
@@ -496,6 +522,7 @@ int64_t argument(int argc, char** argv, std::string_view name, int64_t fallback)
 }
 
 int run(int argc, char** argv) {
+  checkUsage(argc, argv);
   const int64_t refreshes = argument(argc, argv, "--refreshes", 20000);
   const auto seed = static_cast<uint64_t>(argument(argc, argv, "--seed", 12));
   const fs::path root = fs::temp_directory_path() / ("vestrano-soak-" + std::to_string(::getpid()));
@@ -514,6 +541,10 @@ int run(int argc, char** argv) {
         status = 1;
         break;
       }
+      // A long run says how far it is, at each tenth.
+      if (refreshes >= kProgressFrom && n % (refreshes / 10) == 0)
+        std::fprintf(stderr, "vestrano_soak: %lld of %lld refreshes\n", static_cast<long long>(n),
+                     static_cast<long long>(refreshes));
       const int64_t now = gLive.load(std::memory_order_relaxed);
       if (n == std::min(kWarmUp, refreshes)) live = now;
       if (n <= std::min(kWarmUp, refreshes)) peakEarly = std::max(peakEarly, now);
