@@ -50,7 +50,6 @@ constexpr size_t kAdlerRun = 5552;
 // whole screen that is a sixth of the PNG's work.
 uLong adlerOf(uLong adler, const uint8_t* p, size_t n) {
 #if defined(__SSE2__)
-  constexpr uint64_t kBase = kAdlerBase;
   // The longest run whose sums cannot overflow 32 bits, in whole 16 bytes.
   constexpr size_t kRun = kAdlerRun / 16 * 16;
   uint64_t a = adler & 0xFFFFu, b = adler >> 16 & 0xFFFFu;
@@ -74,14 +73,14 @@ uLong adlerOf(uLong adler, const uint8_t* p, size_t n) {
     _mm_store_si128(reinterpret_cast<__m128i*>(ss), sums);
     _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
     const uint64_t blocks = run / 16;
-    b = (b + 16 * (blocks * a + ss[0] + ss[2]) + w[0] + w[1] + w[2] + w[3]) % kBase;
-    a = (a + s[0] + s[2]) % kBase;
+    b = (b + 16 * (blocks * a + ss[0] + ss[2]) + w[0] + w[1] + w[2] + w[3]) % kAdlerBase;
+    a = (a + s[0] + s[2]) % kAdlerBase;
   }
   for (; n > 0; --n) {
     a += *p++;
     b += a;
   }
-  return static_cast<uLong>((b % kBase) << 16 | a % kBase);
+  return static_cast<uLong>((b % kAdlerBase) << 16 | a % kAdlerBase);
 #else
   return adler32(adler, p, static_cast<uInt>(n));
 #endif
@@ -210,8 +209,6 @@ struct BitWriter {
 // Codes filtered bytes as it is given them, without writing them out: literals, and runs of zero
 // bytes as repeats of a zero. Keeps the adler32 of what it codes.
 struct RunCoder {
-  static constexpr uint64_t kBase = kAdlerBase;
-
   BitWriter w;
   uint64_t a = 1, b = 0;
   uint32_t unreduced = 0;
@@ -227,7 +224,7 @@ struct RunCoder {
   }
   void zeros(size_t n) {
     reduce();
-    b = (b + n % kBase * a) % kBase;  // n zeros leave a alone and add a to b n times
+    b = (b + n % kAdlerBase * a) % kAdlerBase;  // n zeros leave a alone and add a to b n times
     if (!zeroBefore) {
       w.put(kFixed.literal[0]);
       --n;
@@ -240,8 +237,8 @@ struct RunCoder {
     for (; n > 0; --n) w.put(kFixed.literal[0]);
   }
   void reduce() {
-    a %= kBase;
-    b %= kBase;
+    a %= kAdlerBase;
+    b %= kAdlerBase;
     unreduced = 0;
   }
   uLong adler() {

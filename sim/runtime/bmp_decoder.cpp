@@ -173,8 +173,9 @@ struct StreamReader {
   static int read(void* user, char* data, int size) {
     auto* r = static_cast<StreamReader*>(user);
     if (r->failure || size <= 0) return 0;
-    if (size == kRefill && r->stream.take<kRefill>(data)) return kRefill;
     try {
+      // As a constant, the inline read copies it without a call.
+      if (size == kRefill) return static_cast<int>(r->stream.read(data, kRefill));
       return static_cast<int>(r->stream.read(data, static_cast<size_t>(size)));
     } catch (...) {
       r->failure = std::current_exception();

@@ -41,15 +41,6 @@ class PictureStream {
     at_ += n;
     return n;
   }
-  // The next N bytes when they are all in the window: a copy of a constant size, which the
-  // compiler does inline, for a decoder that always asks for the same amount.
-  template <size_t N>
-  bool take(char* out) noexcept {
-    if (N > window_.size() - at_) return false;
-    std::memcpy(out, window_.data() + at_, N);
-    at_ += N;
-    return true;
-  }
   void skip(uint64_t n);
   // The whole file, from a stream that has read no more than its first window.
   std::string whole();

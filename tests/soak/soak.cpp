@@ -490,41 +490,43 @@ constexpr const char* kUsage =
     "and key clicks drawn from seed S (default 12), checking the panel after each one and the heap\n"
     "at the end. Exit codes: 0 every check held, 1 one did not, 2 bad usage.\n";
 
-// Every argument is --help, or one of the two options with its value.
-void checkUsage(int argc, char** argv) {
+struct Arguments {
+  int64_t refreshes = 20000;
+  int64_t seed = 12;
+};
+
+// Every argument is --help, or one of the two options with a whole number; anything else ends the
+// run with 2.
+Arguments parse(int argc, char** argv) {
+  Arguments out;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
     }
-    if ((a == "--refreshes" || a == "--seed") && i + 1 < argc) {
-      ++i;
-      continue;
+    int64_t* target = a == "--refreshes" ? &out.refreshes : a == "--seed" ? &out.seed : nullptr;
+    if (!target) {
+      std::fprintf(stderr, "vestrano_soak: unknown argument '%s'; try --help\n", argv[i]);
+      std::exit(2);
     }
-    std::fprintf(stderr, "vestrano_soak: %s '%s'; try --help\n",
-                 a == "--refreshes" || a == "--seed" ? "a value is missing after" : "unknown argument",
-                 argv[i]);
-    std::exit(2);
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "vestrano_soak: a value is missing after '%s'; try --help\n", argv[i]);
+      std::exit(2);
+    }
+    const std::string_view v = argv[++i];
+    if (std::from_chars(v.data(), v.data() + v.size(), *target).ec != std::errc() || *target < 0) {
+      std::fprintf(stderr, "vestrano_soak: %s wants a whole number\n", argv[i - 1]);
+      std::exit(2);
+    }
   }
-}
-
-int64_t argument(int argc, char** argv, std::string_view name, int64_t fallback) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (argv[i] != name) continue;
-    int64_t v = 0;
-    const std::string_view s = argv[i + 1];
-    if (std::from_chars(s.data(), s.data() + s.size(), v).ec == std::errc() && v >= 0) return v;
-    std::fprintf(stderr, "vestrano_soak: %s wants a whole number\n", std::string(name).c_str());
-    std::exit(2);
-  }
-  return fallback;
+  return out;
 }
 
 int run(int argc, char** argv) {
-  checkUsage(argc, argv);
-  const int64_t refreshes = argument(argc, argv, "--refreshes", 20000);
-  const auto seed = static_cast<uint64_t>(argument(argc, argv, "--seed", 12));
+  const Arguments arguments = parse(argc, argv);
+  const int64_t refreshes = arguments.refreshes;
+  const auto seed = static_cast<uint64_t>(arguments.seed);
   const fs::path root = fs::temp_directory_path() / ("vestrano-soak-" + std::to_string(::getpid()));
   const fs::path examples = fs::path(VESTRANO_SOURCE_DIR) / "examples";
   fs::create_directories(root);
