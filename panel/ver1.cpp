@@ -269,7 +269,6 @@ void Ver1::showVersion(Guard& guard) noexcept {
 
 void Ver1::WerteLesen() noexcept {
   Guard guard(library_, u"WerteLesen");
-  const ScreenState& s = library_.screen();
   // The names are made once: a refresh builds no text it does not show.
   static const std::array<Text, kRows> names = [] {
     std::array<Text, kRows> out;
@@ -279,43 +278,49 @@ void Ver1::WerteLesen() noexcept {
   auto read = [&](size_t row) { werte_[row] = library_.variables().read(names[row]).toInteger(); };
 
   for (size_t row = 0; row < kStateRows; ++row) guard.step([&] { read(row); });
-  for (size_t row = 0; row < kStateRows; ++row) {
-    const int16_t index = kRowTable[row].index;
-    if (!guard.test([&] { return werte_[row] != werteAlt_[row]; })) continue;
-    const State state = stateOf(werte_[row]);
-    guard.step([&] {
-      const Text name = state.ok ? okPicture(s.AufloesungText) : escPicture(s.AufloesungText);
-      form_.control(u"FreigabePic", index)->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
-    });
-    guard.step([&] {
-      Variant colour = Variant::longInt(state.colour);
-      form_.control(u"DiagnosePic", index)->put(dispid::kBackColor, Variant::ref(colour));
-    });
-    guard.step([&] { werteAlt_[row] = werte_[row]; });
-  }
+  for (size_t row = 0; row < kStateRows; ++row)
+    if (guard.test([&] { return werte_[row] != werteAlt_[row]; })) showRow(guard, row);
 
-  const int16_t accu = kAccuRow.index;
   guard.step([&] { read(kAccu); });
-  if (guard.test([&] { return werte_[kAccu] != werteAlt_[kAccu]; })) {
-    auto show = [&](bool visible) {
-      guard.step([&] { form_.control(u"FreigabePic", accu)->put(u"Visible", Variant::boolean(visible)); });
-      guard.step([&] { form_.control(u"Batterie", accu)->put(dispid::kVisible, Variant::boolean(visible)); });
-      guard.step([&] { form_.control(u"BatterieSym", accu)->put(u"Visible", Variant::boolean(visible)); });
-      guard.step([&] { form_.control(u"BatterieProz")->put(u"Visible", Variant::boolean(visible)); });
-    };
-    if (guard.test([&] { return werte_[kAccu] >= 0 && werteAlt_[kAccu] < 0; })) {
-      guard.step([&] {
-        form_.control(u"FreigabePic", accu)
-            ->putRef(u"Picture", Variant::object(HoleBild(library_, okPicture(s.AufloesungText))));
-      });
-      show(true);
-    }
-    if (guard.test([&] { return werteAlt_[kAccu] >= 0 && werte_[kAccu] < 0; })) show(false);
-    guard.step([&] {
-      form_.control(u"BatterieProz")->put(u"Caption", Variant::text(decimal(werte_[kAccu]) + u"%"));
-    });
-  }
+  if (guard.test([&] { return werte_[kAccu] != werteAlt_[kAccu]; })) showAccu(guard);
   guard.step([&] { werteAlt_[kAccu] = werte_[kAccu]; });
+}
+
+void Ver1::showRow(Guard& guard, size_t row) noexcept {
+  const ScreenState& s = library_.screen();
+  const int16_t index = kRowTable[row].index;
+  const State state = stateOf(werte_[row]);
+  guard.step([&] {
+    const Text name = state.ok ? okPicture(s.AufloesungText) : escPicture(s.AufloesungText);
+    form_.control(u"FreigabePic", index)->putRef(u"Picture", Variant::object(HoleBild(library_, name)));
+  });
+  guard.step([&] {
+    Variant colour = Variant::longInt(state.colour);
+    form_.control(u"DiagnosePic", index)->put(dispid::kBackColor, Variant::ref(colour));
+  });
+  guard.step([&] { werteAlt_[row] = werte_[row]; });
+}
+
+void Ver1::showAccu(Guard& guard) noexcept {
+  const ScreenState& s = library_.screen();
+  const int16_t accu = kAccuRow.index;
+  auto show = [&](bool visible) {
+    guard.step([&] { form_.control(u"FreigabePic", accu)->put(u"Visible", Variant::boolean(visible)); });
+    guard.step([&] { form_.control(u"Batterie", accu)->put(dispid::kVisible, Variant::boolean(visible)); });
+    guard.step([&] { form_.control(u"BatterieSym", accu)->put(u"Visible", Variant::boolean(visible)); });
+    guard.step([&] { form_.control(u"BatterieProz")->put(u"Visible", Variant::boolean(visible)); });
+  };
+  if (guard.test([&] { return werte_[kAccu] >= 0 && werteAlt_[kAccu] < 0; })) {
+    guard.step([&] {
+      form_.control(u"FreigabePic", accu)
+          ->putRef(u"Picture", Variant::object(HoleBild(library_, okPicture(s.AufloesungText))));
+    });
+    show(true);
+  }
+  if (guard.test([&] { return werteAlt_[kAccu] >= 0 && werte_[kAccu] < 0; })) show(false);
+  guard.step([&] {
+    form_.control(u"BatterieProz")->put(u"Caption", Variant::text(decimal(werte_[kAccu]) + u"%"));
+  });
 }
 
 }  // namespace vestrano

@@ -65,6 +65,9 @@ class Ver1 {
 
  private:
   void WerteLesen() noexcept;
+  // A reading that changed, apart from the steady refresh's loop, which stays small without them.
+  [[gnu::noinline]] void showRow(class Guard& guard, size_t row) noexcept;
+  [[gnu::noinline]] void showAccu(class Guard& guard) noexcept;
   void setUp(class Guard& guard) noexcept;
   void showVersion(class Guard& guard) noexcept;
 

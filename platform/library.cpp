@@ -2,8 +2,8 @@
 
 namespace vestrano {
 
-VariableAccess& Library::variables() {
-  if (!variables_) variables_ = host_.createVariableAccess();
+VariableAccess& Library::createVariables() {
+  variables_ = host_.createVariableAccess();
   if (!variables_) throw Failure::of(err::kCannotCreate);
   return *variables_;
 }

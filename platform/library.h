@@ -37,10 +37,12 @@ class Library {
   ReporterState& reporter() noexcept { return reporter_; }
 
   // Created on first use and kept until the library goes; a failed creation is tried again next time.
-  VariableAccess& variables();
+  VariableAccess& variables() { return variables_ ? *variables_ : createVariables(); }
   PathResolver& paths();
 
  private:
+  VariableAccess& createVariables();
+
   Host& host_;
   ScreenState screen_;
   ReporterState reporter_;

@@ -10,6 +10,8 @@ namespace vestrano {
 
 using DispId = int32_t;
 using Args = std::vector<Variant>;  // index arguments of an indexed member, or call arguments
+// No arguments: one shared empty list, so that a member reached without any makes none each time.
+inline const Args kNoArgs;
 
 // Standard dispatch identifiers.
 namespace dispid {
@@ -32,13 +34,13 @@ class Object {
 
   // put assigns a value; putRef assigns an object by reference (a host's put-reference call,
   // DISPATCH_PROPERTYPUTREF), as a picture is assigned to a Picture member.
-  virtual Variant get(DispId id, const Args& index = {});
-  virtual void put(DispId id, const Variant& value, const Args& index = {});
-  virtual void putRef(DispId id, const Variant& value, const Args& index = {});
+  virtual Variant get(DispId id, const Args& index = kNoArgs);
+  virtual void put(DispId id, const Variant& value, const Args& index = kNoArgs);
+  virtual void putRef(DispId id, const Variant& value, const Args& index = kNoArgs);
   // Names are compared without regard to letter case, as dispatch interfaces do.
-  virtual Variant get(TextView name, const Args& index = {});
-  virtual void put(TextView name, const Variant& value, const Args& index = {});
-  virtual void putRef(TextView name, const Variant& value, const Args& index = {});
+  virtual Variant get(TextView name, const Args& index = kNoArgs);
+  virtual void put(TextView name, const Variant& value, const Args& index = kNoArgs);
+  virtual void putRef(TextView name, const Variant& value, const Args& index = kNoArgs);
   // A callee may write through the by-reference arguments (Variant::ref) to the caller's values.
   virtual Variant invoke(TextView name, Args& args);
 };

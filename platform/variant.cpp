@@ -155,10 +155,7 @@ double Variant::toDouble() const {
   mismatch();
 }
 
-int16_t Variant::toInteger() const {
-  if (type() == VarType::Integer) return std::get<1>(data());
-  return roundToInteger(toDouble());
-}
+int16_t Variant::converted() const { return roundToInteger(toDouble()); }
 
 int32_t Variant::toLong() const {
   if (type() == VarType::Long) return std::get<2>(data());
@@ -229,10 +226,7 @@ ObjectRef Variant::toObject() const {
   return std::get<7>(data());
 }
 
-Bool16 Variant::rawBoolean() const {
-  if (type() != VarType::Boolean) mismatch();
-  return std::get<6>(data()).v;
-}
+void Variant::typeMismatch() { mismatch(); }
 
 int32_t Variant::errorCode() const {
   if (type() != VarType::Error) mismatch();

@@ -50,28 +50,28 @@ class Variant {
   }
   Variant& operator=(Variant&&) noexcept = default;
   ~Variant() = default;
-  static Variant integer(int16_t v) { return Variant(Storage(std::in_place_index<1>, v)); }
-  static Variant longInt(int32_t v) { return Variant(Storage(std::in_place_index<2>, v)); }
-  static Variant single(float v) { return Variant(Storage(std::in_place_index<3>, v)); }
-  static Variant dbl(double v) { return Variant(Storage(std::in_place_index<4>, v)); }
-  static Variant text(Text v) { return Variant(Storage(std::in_place_index<5>, std::move(v))); }
+  static Variant integer(int16_t v) { return Variant(std::in_place_index<1>, v); }
+  static Variant longInt(int32_t v) { return Variant(std::in_place_index<2>, v); }
+  static Variant single(float v) { return Variant(std::in_place_index<3>, v); }
+  static Variant dbl(double v) { return Variant(std::in_place_index<4>, v); }
+  static Variant text(Text v) { return Variant(std::in_place_index<5>, std::move(v)); }
   static Variant boolean(bool v) {
-    return Variant(Storage(std::in_place_index<6>, BoolBox{vestrano::toBool16(v)}));
+    return Variant(std::in_place_index<6>, BoolBox{vestrano::toBool16(v)});
   }
   // A Boolean with its raw 16-bit value, for hosts that hand over something other than -1.
-  static Variant booleanRaw(Bool16 v) { return Variant(Storage(std::in_place_index<6>, BoolBox{v})); }
-  static Variant object(ObjectRef v) { return Variant(Storage(std::in_place_index<7>, std::move(v))); }
-  static Variant byte(uint8_t v) { return Variant(Storage(std::in_place_index<8>, v)); }
-  static Variant null() { return Variant(Storage(std::in_place_index<9>)); }
+  static Variant booleanRaw(Bool16 v) { return Variant(std::in_place_index<6>, BoolBox{v}); }
+  static Variant object(ObjectRef v) { return Variant(std::in_place_index<7>, std::move(v)); }
+  static Variant byte(uint8_t v) { return Variant(std::in_place_index<8>, v); }
+  static Variant null() { return Variant(std::in_place_index<9>); }
   // An error value with its code (an HRESULT, e.g. DISP_E_PARAMNOTFOUND for a missing argument).
-  static Variant error(int32_t code) { return Variant(Storage(std::in_place_index<10>, ErrorBox{code})); }
+  static Variant error(int32_t code) { return Variant(std::in_place_index<10>, ErrorBox{code}); }
   // An array of any element type; the core takes none, so only its element type is kept.
   static Variant array(uint16_t elementType) {
-    return Variant(Storage(std::in_place_index<11>, ArrayBox{elementType}));
+    return Variant(std::in_place_index<11>, ArrayBox{elementType});
   }
   // A type the core does not know, with the host's type code.
   static Variant unknown(uint16_t typeCode) {
-    return Variant(Storage(std::in_place_index<12>, UnknownBox{typeCode}));
+    return Variant(std::in_place_index<12>, UnknownBox{typeCode});
   }
 
   // A by-reference argument: reads as target, and a callee that writes through referent() writes to
@@ -95,7 +95,12 @@ class Variant {
 
   // Conversions as the hosts' late binding does them; each throws Failure: 94 for Null, 13 for an
   // error value, an array or an unknown type.
-  int16_t toInteger() const;  // nearest, halves to even; 6 outside -32768..32767; 13 for no number
+  // nearest, halves to even; 6 outside -32768..32767; 13 for no number
+  int16_t toInteger() const {
+    // Read once a row a refresh: an integer already is one without a call.
+    if (const int16_t* v = std::get_if<1>(&data())) return *v;
+    return converted();
+  }
   int32_t toLong() const;
   uint8_t toByte() const;  // nearest, halves to even; 6 outside 0..255
   float toSingle() const;  // 6 outside the single range
@@ -106,7 +111,10 @@ class Variant {
   ObjectRef toObject() const;  // 13 for anything but an object; an empty object reference is "Nothing"
 
   // Raw access for hosts that store and show values.
-  Bool16 rawBoolean() const;  // 13 unless the tag is Boolean
+  Bool16 rawBoolean() const {  // 13 unless the tag is Boolean
+    if (const BoolBox* b = std::get_if<6>(&data())) return b->v;
+    typeMismatch();
+  }
   int32_t errorCode() const;  // 13 unless the tag is Error
   uint16_t typeCode() const;  // the element type of an Array, the host's code of an Unknown; else 13
   // The text without a copy; empty unless the tag is String.
@@ -140,11 +148,16 @@ class Variant {
   };
   using Storage = std::variant<std::monostate, int16_t, int32_t, float, double, Text, BoolBox, ObjectRef,
                                uint8_t, NullBox, ErrorBox, ArrayBox, UnknownBox>;
-  explicit Variant(Storage s) : value_(std::move(s)) {}
+  // Made in place: a made value is not moved, nor its empty source destroyed, through the
+  // variant's tables.
+  template <size_t I, class... A>
+  explicit Variant(std::in_place_index_t<I> i, A&&... a) : value_(i, std::forward<A>(a)...) {}
   const Storage& data() const noexcept { return target_ ? target_->value_ : value_; }
   // std::variant's copy (GCC 12) leaves a bad index behind when copying its text runs out of
   // memory, and its destructor then crashes: the text is copied before the variant is made.
   static Storage copyOf(const Storage& s);
+  int16_t converted() const;  // toInteger() for anything but an integer
+  [[noreturn]] static void typeMismatch();
 
   Storage value_;
   Variant* target_ = nullptr;

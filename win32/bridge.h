@@ -25,12 +25,12 @@ class ComObject final : public Object {
  public:
   explicit ComObject(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
   Text typeName() const override;
-  Variant get(DispId id, const Args& index = {}) override;
-  void put(DispId id, const Variant& value, const Args& index = {}) override;
-  Variant get(TextView name, const Args& index = {}) override;
-  void put(TextView name, const Variant& value, const Args& index = {}) override;
-  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
-  void putRef(TextView name, const Variant& value, const Args& index = {}) override;
+  Variant get(DispId id, const Args& index = kNoArgs) override;
+  void put(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  Variant get(TextView name, const Args& index = kNoArgs) override;
+  void put(TextView name, const Variant& value, const Args& index = kNoArgs) override;
+  void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  void putRef(TextView name, const Variant& value, const Args& index = kNoArgs) override;
   Variant invoke(TextView name, Args& args) override;
 
   IDispatch* dispatch() const noexcept { return dispatch_.get(); }

@@ -10,9 +10,9 @@ class Surface final : public Object {
  public:
   explicit Surface(Text name) : name_(std::move(name)) {}
   Text typeName() const override { return name_; }
-  Variant get(TextView member, const Args& index = {}) override;
-  void put(TextView member, const Variant& value, const Args& index = {}) override;
-  void putRef(TextView member, const Variant& value, const Args& index = {}) override;
+  Variant get(TextView member, const Args& index = kNoArgs) override;
+  void put(TextView member, const Variant& value, const Args& index = kNoArgs) override;
+  void putRef(TextView member, const Variant& value, const Args& index = kNoArgs) override;
 
  private:
   Text name_;

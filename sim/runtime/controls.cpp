@@ -255,7 +255,8 @@ Variant SimObject::get(DispId id, const Args& index) {
   return getMember(m, m ? memberName(m->member) : TextView(), id, index);
 }
 
-void SimObject::put(DispId id, const Variant& value, const Args& index) {
+// The page's timer assigns by identifier every tick: the assignment's steps are made one piece here.
+[[gnu::flatten]] void SimObject::put(DispId id, const Variant& value, const Args& index) {
   const MemberInfo* m = find(id);
   putMember(m, m ? memberName(m->member) : TextView(), id, value, index, false);
 }
@@ -312,10 +313,13 @@ EntryWriter SimObject::journal(Operation op, const MemberInfo* member, TextView 
   return entry;
 }
 
-void SimObject::meetFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const {
-  Faults& faults = context_.host.faults();
-  if (faults.all().empty()) return;
-  faults.check(kind, fromUtf8(label()), typeName(), name, id);
+// Nearly always without a fault armed: that test stays in the caller, the check with its texts apart.
+inline void SimObject::meetFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const {
+  if (!context_.host.faults().all().empty()) checkFaults(kind, name, id);
+}
+
+void SimObject::checkFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const {
+  context_.host.faults().check(kind, fromUtf8(label()), typeName(), name, id);
 }
 
 Variant SimObject::getMember(const MemberInfo* member, TextView name, const std::optional<DispId>& reached,

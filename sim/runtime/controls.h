@@ -101,13 +101,13 @@ struct Extent {
 // checks access and index arguments, converts, journals, stores.
 class SimObject : public Object {
  public:
-  Variant get(DispId id, const Args& index = {}) override;
-  void put(DispId id, const Variant& value, const Args& index = {}) override;
-  Variant get(TextView name, const Args& index = {}) override;
-  void put(TextView name, const Variant& value, const Args& index = {}) override;
+  Variant get(DispId id, const Args& index = kNoArgs) override;
+  void put(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  Variant get(TextView name, const Args& index = kNoArgs) override;
+  void put(TextView name, const Variant& value, const Args& index = kNoArgs) override;
   // Reference assignment, journaled as "putref"; only members that hold an object take it.
-  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
-  void putRef(TextView name, const Variant& value, const Args& index = {}) override;
+  void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  void putRef(TextView name, const Variant& value, const Args& index = kNoArgs) override;
 
   // How the journal names the object, e.g. "DiagnosePic(0)" or "VersionInd.Font".
   virtual std::string label() const = 0;
@@ -145,6 +145,7 @@ class SimObject : public Object {
   EntryWriter journal(Operation op, const MemberInfo* member, TextView name, const std::optional<DispId>& id,
                       const Args& index) const;
   void meetFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const;
+  [[gnu::noinline]] void checkFaults(FaultKind kind, TextView name, const std::optional<DispId>& id) const;
 };
 
 class SimFont : public SimObject {

@@ -266,16 +266,6 @@ class PictureFile : public PictureSource {
   uint64_t at_ = 0;
 };
 
-class SimVariableAccess : public VariableAccess {
- public:
-  explicit SimVariableAccess(VariableStore& store) : store_(store) {}
-  int16_t write(const Text& name, Variant& value) override { return store_.write(name, value); }
-  Variant read(const Text& name) override { return store_.read(name); }
-
- private:
-  VariableStore& store_;
-};
-
 class SimPathResolver : public PathResolver {
  public:
   explicit SimPathResolver(SimHost& host) : host_(host) {}
@@ -386,7 +376,7 @@ std::string SimHost::projectName(const fs::path& local) const {
 }
 
 std::unique_ptr<VariableAccess> SimHost::createVariableAccess() {
-  return std::make_unique<SimVariableAccess>(variables_);
+  return variables_.access();
 }
 
 std::unique_ptr<PathResolver> SimHost::createPathResolver() {

@@ -33,7 +33,7 @@ void VariableStore::fail(const Text& name, int32_t number, Text description) {
   failures_.insert_or_assign(name, Failure(number, std::move(description), Text(kSource)));
 }
 
-Variant VariableStore::read(const Text& name) {
+Variant VariableStore::readValue(const Text& name) {
   const auto failed = [&](const Failure& f) {
     journal_.add(Operation::Read).object(name).failed(f.number());
     throw f;
@@ -47,6 +47,20 @@ Variant VariableStore::read(const Text& name) {
   journal_.add(Operation::Read).object(name).value(it->second);
   return it->second;
 }
+
+Variant VariableStore::read(const Text& name) { return readValue(name); }
+
+class VariableStore::Access final : public VariableAccess {
+ public:
+  explicit Access(VariableStore& store) : store_(store) {}
+  int16_t write(const Text& name, Variant& value) override { return store_.write(name, value); }
+  Variant read(const Text& name) override { return store_.readValue(name); }
+
+ private:
+  VariableStore& store_;
+};
+
+std::unique_ptr<VariableAccess> VariableStore::access() { return std::make_unique<Access>(*this); }
 
 int16_t VariableStore::write(const Text& name, const Variant& value) {
   if (auto injected = faults_.strike(FaultKind::Write, name, kSource)) {

@@ -1,12 +1,14 @@
 #pragma once
 // The simulated runtime's process variables, with failure injection.
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/host.h"
 #include "platform/variant.h"
 #include "sim/runtime/faults.h"
 #include "sim/runtime/journal.h"
@@ -31,6 +33,8 @@ class VariableStore {
   // failing variable, or where a fault was injected.
   Variant read(const Text& name);
   int16_t write(const Text& name, const Variant& value);
+  // The same as the library reaches it through the host.
+  std::unique_ptr<VariableAccess> access();
 
   // Without journal or failure, for the bar that draws its bound variable and for dumps.
   std::optional<Variant> peek(const Text& name) const;
@@ -40,9 +44,13 @@ class VariableStore {
   const std::map<Text, Variant>& values() const noexcept { return values_; }
 
  private:
+  class Access;
+
   Journal& journal_;
   Faults& faults_;
   std::map<Text, Variant>::iterator find(const Text& name);
+  // read()'s body, inlined into the library's access too: a refresh makes six reads.
+  [[gnu::always_inline]] inline Variant readValue(const Text& name);
 
   std::map<Text, Variant> values_;
   // The standard hash of a text counts as slow, and a table of few entries with a slow hash is

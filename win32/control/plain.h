@@ -18,8 +18,8 @@ class PlainFont final : public Object {
  public:
   explicit PlainFont(const FontDesign& design) : name_(design.name), bold_(design.bold), size_(design.size) {}
   Text typeName() const override { return u"Font"; }
-  Variant get(TextView member, const Args& index = {}) override;
-  void put(TextView member, const Variant& value, const Args& index = {}) override;
+  Variant get(TextView member, const Args& index = kNoArgs) override;
+  void put(TextView member, const Variant& value, const Args& index = kNoArgs) override;
 
   const Text& name() const noexcept { return name_; }
   bool bold() const noexcept { return bold_; }
@@ -38,12 +38,12 @@ class PlainControl final : public Object {
                std::function<void(int32_t)> onTimer = {});
 
   Text typeName() const override;
-  Variant get(DispId id, const Args& index = {}) override;
-  void put(DispId id, const Variant& value, const Args& index = {}) override;
-  Variant get(TextView member, const Args& index = {}) override;
-  void put(TextView member, const Variant& value, const Args& index = {}) override;
-  void putRef(DispId id, const Variant& value, const Args& index = {}) override;
-  void putRef(TextView member, const Variant& value, const Args& index = {}) override;
+  Variant get(DispId id, const Args& index = kNoArgs) override;
+  void put(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  Variant get(TextView member, const Args& index = kNoArgs) override;
+  void put(TextView member, const Variant& value, const Args& index = kNoArgs) override;
+  void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  void putRef(TextView member, const Variant& value, const Args& index = kNoArgs) override;
 
   const DesignControl& design() const noexcept { return design_; }
   float left() const noexcept { return left_; }

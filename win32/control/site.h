@@ -117,15 +117,15 @@ class ContainedControl final : public Object {
   ContainedControl(ComPtr<Site> site, ObjectRef control)
       : site_(std::move(site)), control_(std::move(control)) {}
   Text typeName() const override { return control_->typeName(); }
-  Variant get(DispId id, const Args& index = {}) override;
-  void put(DispId id, const Variant& value, const Args& index = {}) override;
-  Variant get(TextView name, const Args& index = {}) override;
-  void put(TextView name, const Variant& value, const Args& index = {}) override;
+  Variant get(DispId id, const Args& index = kNoArgs) override;
+  void put(DispId id, const Variant& value, const Args& index = kNoArgs) override;
+  Variant get(TextView name, const Args& index = kNoArgs) override;
+  void put(TextView name, const Variant& value, const Args& index = kNoArgs) override;
   // The extender's members are values, never objects: a reference assignment is the control's.
-  void putRef(DispId id, const Variant& value, const Args& index = {}) override {
+  void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override {
     control_->putRef(id, value, index);
   }
-  void putRef(TextView name, const Variant& value, const Args& index = {}) override {
+  void putRef(TextView name, const Variant& value, const Args& index = kNoArgs) override {
     control_->putRef(name, value, index);
   }
   Variant invoke(TextView name, Args& args) override { return control_->invoke(name, args); }
