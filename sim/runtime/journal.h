@@ -160,8 +160,26 @@ class EntryWriter {
     s.offset = e.used;
     s.size = static_cast<uint16_t>(utf8.size());
     s.cut = false;
-    if (!utf8.empty()) std::memcpy(e.text.data() + e.used, utf8.data(), utf8.size());
+    copyBytes(e.text.data() + e.used, utf8.data(), utf8.size());
     e.used = static_cast<uint16_t>(e.used + utf8.size());
+  }
+  // Names and labels are a few bytes: copied as two words that may overlap, not by a call.
+  static void copyBytes(char* to, const char* from, size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+      std::memcpy(to, from, n);
+    }
   }
   // The same for a text that the bound or the entry's room cuts, never within a character.
   void copyCut(Slice& s, std::string_view utf8) noexcept;
