@@ -32,8 +32,12 @@ SimControl* SimForm::find(TextView name, int16_t index) const noexcept {
 
 namespace {
 
+// Design names are a few characters: compared here, not by a call made for long blocks.
 bool spelledAs(const Text& name, TextView asked) noexcept {
-  return name.size() == asked.size() && std::equal(asked.begin(), asked.end(), name.begin());
+  if (name.size() != asked.size()) return false;
+  for (size_t i = 0; i < asked.size(); ++i)
+    if (name[i] != asked[i]) return false;
+  return true;
 }
 
 }  // namespace
