@@ -155,7 +155,7 @@ double Variant::toDouble() const {
   mismatch();
 }
 
-int16_t Variant::converted() const { return roundToInteger(toDouble()); }
+int16_t Variant::roundedInteger() const { return roundToInteger(toDouble()); }
 
 int32_t Variant::toLong() const {
   if (type() == VarType::Long) return std::get<2>(data());

@@ -99,7 +99,7 @@ class Variant {
   int16_t toInteger() const {
     // Read once a row a refresh: an integer already is one without a call.
     if (const int16_t* v = std::get_if<1>(&data())) return *v;
-    return converted();
+    return roundedInteger();
   }
   int32_t toLong() const;
   uint8_t toByte() const;  // nearest, halves to even; 6 outside 0..255
@@ -156,7 +156,7 @@ class Variant {
   // std::variant's copy (GCC 12) leaves a bad index behind when copying its text runs out of
   // memory, and its destructor then crashes: the text is copied before the variant is made.
   static Storage copyOf(const Storage& s);
-  int16_t converted() const;  // toInteger() for anything but an integer
+  int16_t roundedInteger() const;  // toInteger() for anything but an integer
   [[noreturn]] static void typeMismatch();
 
   Storage value_;
