@@ -59,15 +59,18 @@ size_t utf8Length(std::string_view s, size_t i) {
 
 Text textOfBytes(std::string_view bytes) {
   Text out;
+  size_t run = 0;  // where the well-formed bytes not yet converted begin
   for (size_t i = 0; i < bytes.size();) {
     if (const size_t n = utf8Length(bytes, i)) {
-      out += fromUtf8(bytes.substr(i, n));
       i += n;
-    } else {
-      out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i++]));
+      continue;
     }
+    out += fromUtf8(bytes.substr(run, i - run));
+    out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i++]));
+    run = i;
   }
-  return out;
+  if (run == 0) return fromUtf8(bytes);
+  return out + fromUtf8(bytes.substr(run));
 }
 
 std::string bytesOfText(TextView text) {
