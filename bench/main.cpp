@@ -93,6 +93,11 @@ void report(const std::map<std::string, Figure>& figures) {
         unit = " ms";
         break;
       case Kind::Allocations:
+        // A benchmark that counted nothing has not shown that it allocates nothing.
+        if (m->second.allocs < 0) {
+          std::printf("%-50s %12s  NO\n", std::string(g.what).c_str(), "(not counted)");
+          continue;
+        }
         figure = m->second.allocs;
         break;
     }
