@@ -70,7 +70,8 @@ Text textOfBytes(std::string_view bytes) {
     run = i;
   }
   if (run == 0) return fromUtf8(bytes);
-  return out + fromUtf8(bytes.substr(run));
+  out += fromUtf8(bytes.substr(run));
+  return out;
 }
 
 std::string bytesOfText(TextView text) {
