@@ -7,7 +7,7 @@
 #include "services/picture.h"
 #include "services/queries.h"
 #include "win32/bridge.h"
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 #include "win32/win32_host.h"
 
 namespace vestrano::win32::test {

@@ -13,7 +13,7 @@
 #include "platform/identity.h"
 #include "vestrano_doubles.h"
 #include "win32/com.h"
-#include "win32/tests/variant_text.h"
+#include "tests/win32/client/variant_text.h"
 
 namespace vestrano::win32::doubles {
 

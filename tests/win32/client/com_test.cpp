@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/identity.h"
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 namespace {

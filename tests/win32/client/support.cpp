@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 

@@ -4,7 +4,7 @@
 
 #include "win32/bridge.h"
 #include "win32/hresult.h"
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "win32/com.h"
-#include "win32/tests/check.h"
+#include "tests/win32/client/check.h"
 
 namespace vestrano::win32::test {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "win32/com.h"
-#include "win32/tests/variant_text.h"
+#include "tests/win32/client/variant_text.h"
 
 namespace vestrano::win32::controldoubles {
 

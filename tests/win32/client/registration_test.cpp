@@ -1,6 +1,6 @@
 // DllRegisterServer and DllUnregisterServer, twice each, with the keys read back.
 #include "platform/identity.h"
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "win32/com.h"
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 

@@ -1,4 +1,4 @@
-#include "win32/tests/variant_text.h"
+#include "tests/win32/client/variant_text.h"
 
 #include <oleauto.h>
 

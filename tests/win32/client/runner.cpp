@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "win32/tests/client.h"
+#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 
