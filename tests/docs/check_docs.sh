@@ -18,6 +18,9 @@
 # A line "<!-- generated: COMMAND -->" before a block makes the block COMMAND's output (run in
 # the scratch folder, the source folder's path written as <source>); --update rewrites it.
 set -u
+case "${1:-}" in
+  -h | --help) sed -n '2,/^set -u$/{/^set -u$/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+esac
 update=0
 if [ "${1:-}" = "--update" ]; then
   update=1
@@ -147,7 +150,7 @@ while IFS="$(printf '\t')" read -r n file lineno info generated; do
           !skip { print }' "$src/$file" >"$work/rewritten" && cat "$work/rewritten" >"$src/$file"
         echo "updated: $where from '$generated'"
         # Line numbers of later blocks in the file moved: check again after an update.
-        exec "$0" --update "$src" "$bld"
+        exec sh "$0" --update "$src" "$bld"
       fi
       fail "$where: the block is not the output of '$generated' (run tests/docs/check_docs.sh --update . build):"
       diff "$body" "$work/expected" | head -n 20
