@@ -45,6 +45,9 @@ done
 ln -s "$bld" "$sandbox/build"
 
 failures=0
+ran=0
+checked=0
+generated_blocks=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -116,7 +119,7 @@ check_line() {  # where, line
   esac
   if [ -n "$ours" ]; then
     help=$(cd "$sandbox" && timeout 60 "$ours" --help 2>&1 </dev/null) || { fail "$where: $program --help fails"; return; }
-    for option in $(printf '%s\n' "$words" | sed -n 's/^\(--[A-Za-z][A-Za-z0-9-]*\).*/\1/p'); do
+    for option in $(printf '%s\n' "$words" | sed -n 's/^\(--[A-Za-z][A-Za-z0-9_-]*\).*/\1/p'); do
       printf '%s\n' "$help" | grep -q -e "$option\b" || fail "$where: $program has no option $option"
     done
   fi
@@ -141,6 +144,7 @@ while IFS="$(printf '\t')" read -r n file lineno info generated; do
       fail "$where: '$generated' fails"
       continue
     fi
+    generated_blocks=$((generated_blocks + 1))
     placeholder <"$work/generated" >"$work/expected"
     if ! cmp -s "$work/expected" "$body"; then
       if [ "$update" -eq 1 ]; then
@@ -159,12 +163,14 @@ while IFS="$(printf '\t')" read -r n file lineno info generated; do
   fi
   case "$info" in
     sh)
+      ran=$((ran + 1))
       if ! (cd "$sandbox" && timeout 300 sh -e "$body") >"$work/out" 2>&1 </dev/null; then
         fail "$where: the commands fail:"
         sed 's/^/    /' "$body"
         tail -n 20 "$work/out"
       fi ;;
     "sh check")
+      checked=$((checked + 1))
       sh -n "$body" 2>"$work/out" || { fail "$where: does not parse: $(cat "$work/out")"; continue; }
       # Lines continued with a backslash are one command; "&&" and ";" separate commands.
       awk '{ if (sub(/\\$/, "")) { acc = acc $0 " "; next } print acc $0; acc = "" }' "$body" |
@@ -184,4 +190,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures of the docs' commands fail ($blocks blocks)"
   exit 1
 fi
-echo "all $blocks blocks of $(echo $docs | wc -w) files hold"
+echo "all $blocks blocks of $(echo $docs | wc -w) files hold: $ran run, $checked checked, $generated_blocks generated"
