@@ -17,6 +17,7 @@
 #
 # A line "<!-- generated: COMMAND -->" before a block makes the block COMMAND's output (run in
 # the scratch folder, the source folder's path written as <source>); --update rewrites it.
+# The README's links must lead to a file of the tree or a heading of the README.
 set -u
 case "${1:-}" in
   -h | --help) sed -n '2,/^set -u$/{/^set -u$/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
@@ -184,6 +185,16 @@ while IFS="$(printf '\t')" read -r n file lineno info generated; do
     *) fail "$where: unknown info string '$info'" ;;
   esac
 done <"$work/index"
+
+# The README's links, a newcomer's way to everything else, lead to a file or a heading of its own.
+headings=$(sed -n 's/^#\{1,6\} //p' "$src/README.md" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g')
+for target in $(grep -o '](\([^)]*\))' "$src/README.md" | sed 's/^](//; s/)$//'); do
+  case "$target" in
+    http://* | https://*) ;;
+    \#*) printf '%s\n' "$headings" | grep -qx "${target#\#}" || fail "README.md: no heading for the link $target" ;;
+    *) [ -e "$src/${target%%#*}" ] || fail "README.md: the link $target leads nowhere" ;;
+  esac
+done
 
 blocks=$(wc -l <"$work/index")
 if [ "$failures" -ne 0 ]; then
