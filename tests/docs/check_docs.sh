@@ -13,7 +13,8 @@
 #               the line gives it, and cmake/ctest's --preset and -D names must exist
 #   text, bat, ini, json
 #               not commands of this machine (output, formats, a panel's Windows commands)
-# A block without an info string fails: every command says how it is checked.
+# A block without an info string fails, and so does an indented code block: every command says
+# how it is checked.
 #
 # A line "<!-- generated: COMMAND -->" before a block makes the block COMMAND's output (run in
 # the scratch folder, the source folder's path written as <source>); --update rewrites it.
@@ -68,10 +69,11 @@ extract() {
       printf "%d\t%s\t%d\t%s\t%s\n", n, file, NR, info, generated
       generated = ""; next
     }
-    inside && /^```[ \t]*$/ { inside = 0; close(body); next }
+    inside && /^```[ \t]*$/ { inside = 0; close(body); blank = 0; next }
     inside { print > body; next }
-    /^[ \t]*$/ { next }
-    { generated = "" }
+    blank && /^    / { n++; printf "%d\t%s\t%d\tINDENTED\t\n", n, file, NR; printf "" > (out "/" n) }
+    /^[ \t]*$/ { blank = 1; next }
+    { generated = ""; blank = 0 }
     END { if (inside) printf "%d\t%s\t%d\tUNCLOSED\t\n", n, file, NR }
   ' "$src/$1"
 }
@@ -181,6 +183,7 @@ while IFS="$(printf '\t')" read -r n file lineno info generated; do
       done <"$work/lines" ;;
     text | bat | ini | json) ;;
     UNCLOSED) fail "$where: a block is not closed" ;;
+    INDENTED) fail "$where: an indented code block; fence it with an info string" ;;
     "") fail "$where: a block without an info string (sh, sh check, text, bat, ini or json)" ;;
     *) fail "$where: unknown info string '$info'" ;;
   esac
