@@ -10,6 +10,12 @@ for arg in "$@"; do
     --windows) WINDOWS=1 ;;
     # What the libFuzzer build needs: clang and its runtime libraries.
     --fuzz) PACKAGES="$PACKAGES clang libclang-rt-14-dev" ;;
+    -h | --help)
+      echo "usage: $0 [--windows] [--fuzz]"
+      echo "Installs the Debian packages the build, the tests and the demo need (sudo when not root)."
+      echo "  --windows  also the mingw-w64 cross compilers and Wine, 64- and 32-bit"
+      echo "  --fuzz     also clang and its runtime libraries, for the libFuzzer build"
+      exit 0 ;;
     *) echo "usage: $0 [--windows] [--fuzz]" >&2; exit 2 ;;
   esac
 done

@@ -3,6 +3,14 @@
 # builds (64- and 32-bit, cross-built with mingw-w64, their tests run under Wine).
 # VESTRANO_JOBS sets the parallel jobs (default: the processor count).
 set -eu
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/test.sh"
+    echo "Builds the presets default, sanitize, windows-x64 and windows-x86 and runs their tests"
+    echo "(the Windows ones under Wine); installs missing packages first. VESTRANO_JOBS sets the jobs."
+    echo "Exit codes: 0 every build and test passed, else the failing step's."
+    exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/deps.sh --windows
 jobs=${VESTRANO_JOBS:-$(nproc 2>/dev/null || echo 4)}

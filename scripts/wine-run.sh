@@ -6,6 +6,12 @@
 # and Wine's own services are started detached from our output, so a caller that waits for the
 # end of the output (ctest) does not wait for them too.
 set -eu
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  echo "usage: $0 PROGRAM [ARGS...]"
+  echo "Runs a Windows program under Wine, headless, in the prefix build-wine/prefix"
+  echo "(VESTRANO_WINEPREFIX names another), made on first use with the null graphics driver."
+  exit 0
+fi
 if [ $# -lt 1 ]; then
   echo "usage: $0 PROGRAM [ARGS...]" >&2
   exit 2
