@@ -75,9 +75,13 @@ the first one runs.
   fail KIND TARGET [MEMBER] NUMBER "TEXT" [once] [after N]
                            an outside operation fails; KIND is read, write, get, put, call (these
                            three with MEMBER: a name, a dispatch identifier or *), server (TARGET
-                           create, ErrMessage or CloseMe), map, load, exists, open, readline, ini
-                           or env; TARGET is a control (DiagnosePic(3), or DiagnosePic for all),
-                           a variable, a name or a path, * for all
+                           create, ErrMessage or CloseMe), map, load, exists, open, readline, ini,
+                           env or library (the library's own file name, TARGET *); TARGET is a
+                           control (DiagnosePic(3), or DiagnosePic for all), a variable, a name or
+                           a path, * for all
+  fail envsize NAME growing|COUNT [once] [after N]
+                           the environment lookup of NAME answers COUNT (-1: 0xFFFFFFFF), or with
+                           growing one more than the room it is given, every time
   lift KIND TARGET [MEMBER] | lift all
                            lift the faults written so
   record all               keep the whole record (journal, reports, ...) instead of the most recent

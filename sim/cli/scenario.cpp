@@ -42,7 +42,9 @@ constexpr Syntax kSyntax[] = {
      2},
     {"remove", Command::Remove, "remove NAME", 1, 1},
     {"fail", Command::Fail,
-     "fail NAME NUMBER \"TEXT\", or fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N]", 3, kAny},
+     "fail NAME NUMBER \"TEXT\", fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N], or fail "
+     "envsize NAME growing|COUNT [once] [after N]",
+     3, kAny},
     {"lift", Command::Lift, "lift all, or lift KIND TARGET [MEMBER]", 1, 3},
     {"record", Command::Record, "record all", 1, 1},
     {"env", Command::Env, "env NAME VALUE", 2, 2},
@@ -170,6 +172,36 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
           throw expected();
         return static_cast<int32_t>(n);
       };
+      const auto trailing = [&](Fault& fault, size_t at) {
+        while (at < args.size()) {
+          if (args[at].text == "once" && !args[at].quoted) {
+            fault.once = true;
+            ++at;
+          } else if (args[at].text == "after" && !args[at].quoted && at + 1 < args.size() &&
+                     wholeNumber(args[at + 1], fault.after)) {
+            at += 2;
+          } else {
+            throw expected();
+          }
+        }
+      };
+      if (args[0].text == "envsize" && !args[0].quoted) {
+        // The lookup answers a count instead of failing: "growing" for a value that never fits.
+        Fault fault;
+        fault.kind = FaultKind::EnvironmentSize;
+        fault.target = fromUtf8(args[1].text);
+        int64_t count = 0;
+        if (args[2].text == "growing" && !args[2].quoted) {
+        } else if (wholeNumber(args[2], count) && count >= std::numeric_limits<int32_t>::min() &&
+                   count <= std::numeric_limits<uint32_t>::max()) {
+          fault.answer = count;
+        } else {
+          throw expected();
+        }
+        trailing(fault, 3);
+        step.fault = std::move(fault);
+        break;
+      }
       const auto kind = args.size() >= 4 ? kindOf(args[0], args[1]) : std::nullopt;
       if (!kind) {
         // The first form: reads of a process variable.
@@ -187,17 +219,7 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       if (args.size() < at + 2) throw expected();
       fault.number = failureNumber(args[at++]);
       fault.description = fromUtf8(args[at++].text);
-      while (at < args.size()) {
-        if (args[at].text == "once" && !args[at].quoted) {
-          fault.once = true;
-          ++at;
-        } else if (args[at].text == "after" && !args[at].quoted && at + 1 < args.size() &&
-                   wholeNumber(args[at + 1], fault.after)) {
-          at += 2;
-        } else {
-          throw expected();
-        }
-      }
+      trailing(fault, at);
       step.fault = std::move(fault);
       break;
     }

@@ -100,7 +100,7 @@ class SimHost : public Host {
                                    char16_t* buffer, uint32_t size, const Text& file) override;
   float twipsPerPixelX() override { return settings_.twipsPerPixelX; }
   float twipsPerPixelY() override { return settings_.twipsPerPixelY; }
-  Text libraryFileName() override { return settings_.libraryFileName; }
+  Text libraryFileName() override;
   void messageBox(const Text& text) override;
   std::shared_ptr<Picture> loadPicture(const Text& path) override;
 
