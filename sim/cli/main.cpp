@@ -85,6 +85,7 @@ the first one runs.
   lift KIND TARGET [MEMBER] | lift all
                            lift the faults written so
   record all               keep the whole record (journal, reports, ...) instead of the most recent
+                           4096 journal entries and 256 of the others, up to 65536 entries each
   env NAME VALUE           set an environment variable; unenv NAME removes it
   width W                  the screen's width, also written to parameter<.aufloesung>
   values FILE              load a values file now
@@ -108,7 +109,8 @@ Limits, so that every run ends in bounded time and memory:
     refresh counts, about 5.8 simulated days of one page): a step that would deliver more is
     refused before it runs; with no timer running, advance plays any length at once
   the simulated clock runs to 1000000000000000 ms (10^15); a step beyond it is refused
-  a script has at most 64 pages live and 1024 faults armed at once
+  a script has at most 64 pages live and 1024 faults armed at once; the record keeps the most
+    recent 4096 journal entries and 256 reports, message boxes and writes (record all: 65536 each)
   messages quote at most 60 bytes of a line or of a command-line value
 
 Exit codes: 0 success; 2 bad usage; 1 the run cannot go on (missing project folder, malformed

@@ -295,8 +295,8 @@ SimHost::SimHost(SimSettings settings) : settings_(std::move(settings)) {}
 SimHost::~SimHost() = default;
 
 void SimHost::keepWholeRecord() {
-  recordBound_ = Ring<Text>::kKeepAll;
-  journal_.setBound(Ring<Text>::kKeepAll);
+  recordBound_ = kWholeRecordBound;
+  journal_.setBound(kWholeRecordBound);
   messageBoxes_.setBound(recordBound_);
   reports_.setBound(recordBound_);
   variables_.writes().setBound(recordBound_);
