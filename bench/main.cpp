@@ -75,12 +75,12 @@ std::string shown(double seconds) {
 }
 
 void report(const std::map<std::string, Figure>& figures) {
-  std::printf("\n%-50s %12s %12s %10s %8s  %s\n", "goal", "measured", "yardstick", "figure", "limit", "met");
+  std::printf("\n%-58s %12s %12s %10s %8s  %s\n", "goal", "measured", "yardstick", "figure", "limit", "met");
   for (const Goal& g : kGoals) {
     const auto m = figures.find(std::string(g.measured));
     const auto y = figures.find(std::string(g.yardstick));
     if (m == figures.end() || (g.kind == Kind::Ratio && y == figures.end())) {
-      std::printf("%-50s %12s\n", std::string(g.what).c_str(), "(not run)");
+      std::printf("%-58s %12s\n", std::string(g.what).c_str(), "(not run)");
       continue;
     }
     double figure = 0;
@@ -99,20 +99,20 @@ void report(const std::map<std::string, Figure>& figures) {
       case Kind::Allocations:
         // A benchmark that counted nothing has not shown that it allocates nothing.
         if (m->second.allocs < 0) {
-          std::printf("%-50s %12s  NO\n", std::string(g.what).c_str(), "(not counted)");
+          std::printf("%-58s %12s  NO\n", std::string(g.what).c_str(), "(not counted)");
           continue;
         }
         figure = m->second.allocs;
         break;
     }
     const bool met = figure <= g.limit;
-    std::printf("%-50s %12s %12s %9.2f%s %7.2f%s  %s\n", std::string(g.what).c_str(),
+    std::printf("%-58s %12s %12s %9.2f%s %7.2f%s  %s\n", std::string(g.what).c_str(),
                 shown(m->second.seconds).c_str(), yard.c_str(), figure, unit, g.limit, unit,
                 met ? "yes" : "NO");
   }
-  std::printf("\n%-50s %12s %12s\n", "allocations per iteration", "malloc family", "operator new");
+  std::printf("\n%-58s %13s %12s\n", "allocations per iteration", "malloc family", "operator new");
   for (const auto& [name, f] : figures)
-    if (f.allocs >= 0) std::printf("%-50s %12.1f %12.1f\n", name.c_str(), f.allocs, f.newAllocs);
+    if (f.allocs >= 0) std::printf("%-58s %13.1f %12.1f\n", name.c_str(), f.allocs, f.newAllocs);
 }
 
 }  // namespace
