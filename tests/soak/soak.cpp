@@ -413,8 +413,9 @@ class Soak {
     ++figures_.faultsStruck[kind];
     int reported = 0;
     for (const sim::Report& r : host_.reports())
-      reported += armed_->kind == sim::FaultKind::EnvironmentSize ? r.procedure == u"GetDOSEnvironmentVariable"
-                                                                  : r.description == armed_->description;
+      reported += armed_->kind == sim::FaultKind::EnvironmentSize
+                      ? r.procedure == u"GetDOSEnvironmentVariable"
+                      : r.description == armed_->description;
     figures_.faultsReported[kind] += reported;
     const bool server =
         armed_->kind == sim::FaultKind::CreateServer || armed_->kind == sim::FaultKind::ServerMethod;
