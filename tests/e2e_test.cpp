@@ -292,6 +292,9 @@ TEST_F(CommandLine, EveryInputIsBoundedInBytesTimeAndMemory) {
   std::string faults;
   for (int i = 0; i < 1025; ++i) faults += "fail get Ver1 * 5 \"x\"\n";
   testing::writeFile(dir_ / "faults.txt", faults);
+  std::string steps;
+  for (int i = 0; i < 100001; ++i) steps += "echo\n";
+  testing::writeFile(dir_ / "steps.txt", steps);
   const std::string long60 = std::string(60, '9');
   const std::string huge(120000, '9');
   struct Case {
@@ -330,6 +333,7 @@ TEST_F(CommandLine, EveryInputIsBoundedInBytesTimeAndMemory) {
        "4: show"},
       {{"--script", "creates.txt"}, 1, "creates.txt:65: at most 64 pages are live at once", "64: create"},
       {{"--script", "faults.txt"}, 1, "faults.txt:1025: at most 1024 faults are armed at once", ""},
+      {{"--script", "steps.txt"}, 1, "steps.txt:100001: a script has at most 100000 steps", ""},
       {{"--ticks", "1000001"}, 2, "--ticks expects a whole number from 0 to 1000000", ""},
       {{"--width", huge}, 2, "--width expects a whole number from 0 to 32767, got '" + long60 + "...'", ""},
       {{"--env", "x" + huge}, 2, "--env expects NAME=VALUE, got 'x" + long60.substr(1) + "...'", ""},

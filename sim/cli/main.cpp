@@ -109,8 +109,9 @@ Limits, so that every run ends in bounded time and memory:
     refresh counts, about 5.8 simulated days of one page): a step that would deliver more is
     refused before it runs; with no timer running, advance plays any length at once
   the simulated clock runs to 1000000000000000 ms (10^15); a step beyond it is refused
-  a script has at most 64 pages live and 1024 faults armed at once; the record keeps the most
-    recent 4096 journal entries and 256 reports, message boxes and writes (record all: 65536 each)
+  a script has at most 100000 steps, 64 pages live and 1024 faults armed at once
+  the record keeps the most recent 4096 journal entries and 256 reports, message boxes and writes
+    (record all: 65536 of each)
   messages quote at most 60 bytes of a line or of a command-line value
 
 Exit codes: 0 success; 2 bad usage; 1 the run cannot go on (missing project folder, malformed

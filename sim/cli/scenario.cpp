@@ -489,6 +489,8 @@ Scenario parseScenario(std::string_view script, const std::string& fileName) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
     line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    if (scenario.steps.size() == kMaxSteps)
+      throw InputError(fileName, number, "a script has at most " + std::to_string(kMaxSteps) + " steps");
     const auto words = split(line, fileName, number);
     scenario.steps.push_back(parseStep(words, line, fileName, number));
     if (scenario.steps.back().command == Command::Tick && (ticks += scenario.steps.back().number) > kMaxTicks)
