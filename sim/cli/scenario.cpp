@@ -190,13 +190,12 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
         Fault fault;
         fault.kind = FaultKind::EnvironmentSize;
         fault.target = fromUtf8(args[1].text);
-        int64_t count = 0;
-        if (args[2].text == "growing" && !args[2].quoted) {
-        } else if (wholeNumber(args[2], count) && count >= std::numeric_limits<int32_t>::min() &&
-                   count <= std::numeric_limits<uint32_t>::max()) {
+        if (args[2].text != "growing" || args[2].quoted) {
+          int64_t count = 0;
+          if (!wholeNumber(args[2], count) || count < std::numeric_limits<int32_t>::min() ||
+              count > std::numeric_limits<uint32_t>::max())
+            throw expected();
           fault.answer = count;
-        } else {
-          throw expected();
         }
         trailing(fault, 3);
         step.fault = std::move(fault);
