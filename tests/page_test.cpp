@@ -235,6 +235,19 @@ TEST_F(PageTest, OtherKeysLeaveKeyFourAloneAtEveryLevel) {
   EXPECT_TRUE(reports().empty());
 }
 
+TEST_F(PageTest, ALibraryNameThatCannotBeHadIsHandedToTheHmiEmpty) {
+  sim::Fault fault;
+  fault.kind = sim::FaultKind::Library;
+  fault.number = 53;
+  host_.faults().add(fault);
+  create();
+  const auto written = host_.variables().peek(Text(variable::kOcxName));
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->toText(), u"");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].procedure, u"HoleOCXNamen");
+}
+
 TEST_F(PageTest, FooterKeysAreIndexedByAnUnsigned8BitNumber) {
   const PageId id = create();
   runtime_.show(id);
