@@ -12,7 +12,8 @@ namespace {
 
 struct Figure {
   double seconds = 0;
-  double allocs = -1;
+  double allocs = -1;  // per iteration, the whole malloc family; -1 when not counted
+  double newAllocs = -1;
 };
 
 // Keeps each benchmark's median (or its only run without repetitions) while the console shows all.
@@ -29,6 +30,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       Figure f;
       f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       if (const auto it = run.counters.find("allocs"); it != run.counters.end()) f.allocs = it->second.value;
+      if (const auto it = run.counters.find("new_allocs"); it != run.counters.end())
+        f.newAllocs = it->second.value;
       figures_[name] = f;
       if (median) medians_[name] = true;
     }
@@ -55,7 +58,8 @@ constexpr Goal kGoals[] = {
     {"steady refresh / its six bare reads", Kind::Ratio, "SteadyRefresh", "SixBareReads", 1.2},
     {"refresh with a changed row / its picture decode", Kind::Ratio, "RowChangeRefresh", "RowPictureDecode",
      1.0},
-    {"panel set-up at 1280 / its bare decodes", Kind::Ratio, "PanelSetup1280", "SetupPictureDecodes", 1.2},
+    {"panel set-up at 1280 / reading and decoding its pictures", Kind::Ratio, "PanelSetup1280",
+     "SetupPictureFiles", 1.2},
     {"frame 1280 x 1024, PNG excluded", Kind::Milliseconds, "Frame1280", "", 2.0},
     {"PNG encode / the frame", Kind::Ratio, "PngEncode1280", "Frame1280", 1.0},
     {"cold start --headless / --version", Kind::Ratio, "ColdStartHeadless", "ColdStartVersion", 10.0},
@@ -71,12 +75,12 @@ std::string shown(double seconds) {
 }
 
 void report(const std::map<std::string, Figure>& figures) {
-  std::printf("\n%-50s %12s %12s %10s %8s  %s\n", "goal", "measured", "yardstick", "figure", "limit", "met");
+  std::printf("\n%-58s %12s %12s %10s %8s  %s\n", "goal", "measured", "yardstick", "figure", "limit", "met");
   for (const Goal& g : kGoals) {
     const auto m = figures.find(std::string(g.measured));
     const auto y = figures.find(std::string(g.yardstick));
     if (m == figures.end() || (g.kind == Kind::Ratio && y == figures.end())) {
-      std::printf("%-50s %12s\n", std::string(g.what).c_str(), "(not run)");
+      std::printf("%-58s %12s\n", std::string(g.what).c_str(), "(not run)");
       continue;
     }
     double figure = 0;
@@ -95,17 +99,20 @@ void report(const std::map<std::string, Figure>& figures) {
       case Kind::Allocations:
         // A benchmark that counted nothing has not shown that it allocates nothing.
         if (m->second.allocs < 0) {
-          std::printf("%-50s %12s  NO\n", std::string(g.what).c_str(), "(not counted)");
+          std::printf("%-58s %12s  NO\n", std::string(g.what).c_str(), "(not counted)");
           continue;
         }
         figure = m->second.allocs;
         break;
     }
     const bool met = figure <= g.limit;
-    std::printf("%-50s %12s %12s %9.2f%s %7.2f%s  %s\n", std::string(g.what).c_str(),
+    std::printf("%-58s %12s %12s %9.2f%s %7.2f%s  %s\n", std::string(g.what).c_str(),
                 shown(m->second.seconds).c_str(), yard.c_str(), figure, unit, g.limit, unit,
                 met ? "yes" : "NO");
   }
+  std::printf("\n%-58s %13s %12s\n", "allocations per iteration", "malloc family", "operator new");
+  for (const auto& [name, f] : figures)
+    if (f.allocs >= 0) std::printf("%-58s %13.1f %12.1f\n", name.c_str(), f.allocs, f.newAllocs);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The page's refresh and the panel's set-up in the simulated runtime with the sample project, each
 // beside its yardstick: the bare reads or picture decodes it cannot do without.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -73,6 +77,7 @@ BENCHMARK(RowPictureDecode);
 // A fresh runtime each time, so nothing decoded before helps: the page's creation, which sets the
 // panel up (layout, symbols, background, version lines).
 void PanelSetup1280(benchmark::State& state) {
+  AllocationCounter counter;
   for (auto _ : state) {
     auto host = std::make_unique<sim::SimHost>(sampleSettings());
     healthyValues(*host, 1280);
@@ -83,12 +88,43 @@ void PanelSetup1280(benchmark::State& state) {
     host.reset();
     state.ResumeTiming();
   }
+  counter.report(state);
 }
 BENCHMARK(PanelSetup1280);
 
-// Decoding, from memory, every picture the set-up loads.
-void SetupPictureDecodes(benchmark::State& state) {
-  std::vector<std::pair<std::string, std::string>> pictures;  // name, bytes
+// A picture file read as the host reads one: opened, measured, then its bytes in order.
+class FileSource : public sim::PictureSource {
+ public:
+  explicit FileSource(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat figures {};
+    if (fd_ < 0 || ::fstat(fd_, &figures) != 0) throw Failure::of(err::kFileNotFound);
+    size_ = static_cast<uint64_t>(figures.st_size);
+  }
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  uint64_t size() const noexcept override { return size_; }
+  void read(char* out, size_t n) override {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at_));
+      if (got <= 0) throw Failure::of(err::kPathAccess);
+      out += got, n -= static_cast<size_t>(got), at_ += static_cast<uint64_t>(got);
+    }
+  }
+  void skip(uint64_t n) override { at_ += n; }
+
+ private:
+  int fd_;
+  uint64_t size_ = 0;
+  uint64_t at_ = 0;
+};
+
+// Reading and decoding, from their files, every picture the set-up loads: the part of the set-up's
+// job that is not its own.
+void SetupPictureFiles(benchmark::State& state) {
+  std::vector<std::pair<std::string, std::filesystem::path>> pictures;  // name, file
   {
     sim::SimHost host(sampleSettings());
     healthyValues(host, 1280);
@@ -99,15 +135,20 @@ void SetupPictureDecodes(benchmark::State& state) {
       std::string relative = name;
       for (char& c : relative)
         if (c == '\\') c = '/';
-      pictures.emplace_back(name, fileBytes(host.settings().project / relative));
+      pictures.emplace_back(name, host.settings().project / relative);
     }
   }
   if (pictures.empty()) state.SkipWithError("the set-up loaded no picture");
+  AllocationCounter counter;
   for (auto _ : state)
-    for (const auto& [name, bytes] : pictures) benchmark::DoNotOptimize(sim::decodePicture(bytes, name));
+    for (const auto& [name, file] : pictures) {
+      FileSource source(file);
+      benchmark::DoNotOptimize(sim::decodePicture(source, name));
+    }
+  counter.report(state);
   state.counters["pictures"] = static_cast<double>(pictures.size());
 }
-BENCHMARK(SetupPictureDecodes);
+BENCHMARK(SetupPictureFiles);
 
 }  // namespace
 }  // namespace vestrano::bench

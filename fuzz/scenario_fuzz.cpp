@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <string_view>
 
 #include "sim/cli/scenario.h"
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       line = step.line;
       switch (step.command) {
         case Command::Tick:
-          check(step.number >= 0 && step.number <= std::numeric_limits<int32_t>::max());
+          check(step.number >= 0 && step.number <= kMaxTicks);
           break;
         case Command::Advance:
           check(step.number >= 0 && step.number <= kMaxAdvanceMs);

@@ -29,8 +29,11 @@ Text GetDOSEnvironmentVariable(Library& library, const Text& name) {
     auto count = static_cast<int32_t>(
         library.host().getEnvironmentVariable(name, buffer.data(), static_cast<uint32_t>(buffer.size())));
     // A value that does not fit gives the size it needs: ask again with that much room. The value
-    // may grow between the calls, so ask until it fits.
-    for (int tries = 0; count >= static_cast<int32_t>(buffer.size()) && tries < 4; ++tries) {
+    // may grow between the calls, so ask until it fits; a size beyond the largest value Windows
+    // holds is no value's and is not made room for.
+    constexpr int32_t kLargestSize = 32767 + 1;
+    for (int tries = 0; count >= static_cast<int32_t>(buffer.size()) && count <= kLargestSize && tries < 4;
+         ++tries) {
       buffer.assign(static_cast<size_t>(count), u' ');
       count = static_cast<int32_t>(
           library.host().getEnvironmentVariable(name, buffer.data(), static_cast<uint32_t>(buffer.size())));

@@ -1,6 +1,7 @@
 // End to end: the built vestrano-sim runs the scenarios in tests/scenarios over copies of the
 // sample project and drive; the tests read back its state dump and its PNG.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -260,6 +261,94 @@ TEST_F(CommandLine, BadInputEndsWithItsExitCodeAndAMessageThatSaysWhere) {
     }
   }
   EXPECT_FALSE(fs::exists(dir_ / "early.json")) << "a bad script line stops the run before its first step";
+}
+
+// Every input is a regular file of bounded size, every step plays in bounded time, and every
+// value quoted back is cut: what would hang, read forever or echo a megabyte is a one-line error.
+TEST_F(CommandLine, EveryInputIsBoundedInBytesTimeAndMemory) {
+  const auto project = [&](const std::string& name) {
+    const fs::path p = dir_ / name;
+    fs::copy(kSource / "examples/project", p, fs::copy_options::recursive);
+    fs::remove(p / "Texts.ini");
+    return p;
+  };
+  ASSERT_EQ(::mkfifo((project("pipe") / "Texts.ini").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", project("endless") / "Texts.ini");
+  fs::create_directory(project("folder") / "Texts.ini");
+  project("none");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.ini").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero.txt");
+  fs::create_directory(dir_ / "folder.txt");
+  testing::writeFile(dir_ / "empty.ini", "");
+  testing::writeFile(dir_ / "empty.txt", "");
+  testing::writeFile(dir_ / "advance.txt", "create\nshow\nadvance 1000000000000000\n");
+  testing::writeFile(dir_ / "nopage.txt", "advance 999999999999999\n");
+  testing::writeFile(dir_ / "tick.txt", "create\nshow\ntick 2147483647\n");
+  testing::writeFile(dir_ / "ticks.txt", "tick 600000\ntick 400000\ntick 1\n");
+  testing::writeFile(dir_ / "two.txt", "create\nshow\ncreate\nshow\ntick 600000\n");
+  std::string creates;
+  for (int i = 0; i < 65; ++i) creates += "create\n";
+  testing::writeFile(dir_ / "creates.txt", creates);
+  std::string faults;
+  for (int i = 0; i < 1025; ++i) faults += "fail get Ver1 * 5 \"x\"\n";
+  testing::writeFile(dir_ / "faults.txt", faults);
+  std::string steps;
+  for (int i = 0; i < 100001; ++i) steps += "echo\n";
+  testing::writeFile(dir_ / "steps.txt", steps);
+  const std::string long60 = std::string(60, '9');
+  const std::string huge(120000, '9');
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--headless", "--project", "pipe"},
+       1,
+       "text table is not a regular file (a pipe, a device or a socket): ",
+       ""},
+      {{"--headless", "--project", "endless"}, 1, "text table is not a regular file", ""},
+      {{"--headless", "--project", "folder"}, 1, "text table is a directory, not a file: ", ""},
+      {{"--headless", "--project", "none"}, 0, "", "PNG written to"},
+      {{"--headless", "--values", "pipe.ini"}, 1, "values file is not a regular file", ""},
+      {{"--script", "zero.txt"}, 1, "script is not a regular file", ""},
+      {{"--script", "folder.txt"}, 1, "script is a directory, not a file: folder.txt", ""},
+      {{"--headless", "--values", "empty.ini"}, 0, "", "PNG written to"},
+      {{"--script", "empty.txt"}, 0, "", ""},
+      {{"--script", "advance.txt"},
+       1,
+       "advance.txt:3: advancing 1000000000000000 ms would deliver 2000000000000 timer ticks; a run "
+       "delivers at most 1000000 (0 so far)",
+       "2: show"},
+      {{"--script", "nopage.txt"}, 0, "", "1: advance 999999999999999 -> t=999999999999999 ms"},
+      {{"--script", "tick.txt"}, 1, "tick.txt:3: a run delivers at most 1000000 ticks", ""},
+      {{"--script", "ticks.txt"},
+       1,
+       "ticks.txt:3: the script's ticks add up to 1000001; a run delivers at most 1000000",
+       ""},
+      {{"--script", "two.txt"},
+       1,
+       "two.txt:5: 600000 ticks of 2 running timers would deliver 1200000 timer ticks",
+       "4: show"},
+      {{"--script", "creates.txt"}, 1, "creates.txt:65: at most 64 pages are live at once", "64: create"},
+      {{"--script", "faults.txt"}, 1, "faults.txt:1025: at most 1024 faults are armed at once", ""},
+      {{"--script", "steps.txt"}, 1, "steps.txt:100001: a script has at most 100000 steps", ""},
+      {{"--ticks", "1000001"}, 2, "--ticks expects a whole number from 0 to 1000000", ""},
+      {{"--width", huge}, 2, "--width expects a whole number from 0 to 32767, got '" + long60 + "...'", ""},
+      {{"--env", "x" + huge}, 2, "--env expects NAME=VALUE, got 'x" + long60.substr(1) + "...'", ""},
+      {{"--" + huge}, 2, "unknown option --" + long60.substr(2) + "...", ""},
+      {{huge}, 2, "unexpected argument '" + long60 + "...'", ""},
+      {{"--help"}, 0, "", "a run delivers at most 1000000 timer ticks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0].substr(0, 20) + " " + (c.args.size() > 1 ? c.args[1].substr(0, 20) : ""));
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out.substr(0, 400);
+    EXPECT_LT(r.err.size(), 400u) << "a bounded message";
+  }
 }
 
 TEST_F(CommandLine, TheDefaultRunWritesThePngAndPrintsTheRows) {

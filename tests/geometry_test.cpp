@@ -188,6 +188,28 @@ TEST_F(Geometry, FontRules) {
   }
 }
 
+// The font is treated for a scale-font argument of exactly -1; any other value, true in a looser
+// sense or not, leaves the font, its class and the alignment as they were and still places.
+TEST_F(Geometry, OnlyMinusOneScalesTheFont) {
+  screen(1024, true);
+  for (const Bool16 scale : {Bool16{0}, Bool16{1}, Bool16{2}, Bool16{-2}, kTrue}) {
+    SCOPED_TRACE(scale);
+    auto label = std::make_shared<Control>(u"Label");
+    label->font->size = 14.25f;
+    auto index = std::make_shared<Control>(Text(visiwin::kIndexType));
+    index->font->size = 18;
+    index->alignment = 2;
+    place(label, 0, 0, 0, 0, scale);
+    place(index, 0, 0, 0, 0, scale);
+    const bool treated = scale == kTrue;
+    EXPECT_EQ(label->font->size, treated ? 10.0f : 14.25f);
+    EXPECT_EQ(index->fontClass, treated ? u"13LSU" : u"");
+    EXPECT_EQ(index->alignment, treated ? 5 : 2);
+    EXPECT_EQ(label->lengths[u"Height"], 750.0f) << "placed whatever the font";
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(Geometry, RightToLeftClientMirrorsTheAlignmentOfTextControls) {
   struct Case {
     int16_t alignment;

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "fixture.h"
 #include "page/vestrano.h"
 #include "panel/ver1.h"
@@ -206,6 +208,44 @@ TEST_F(PageTest, KeyFourSwitchesAtTheServiceLevelOnly) {
   EXPECT_EQ(count("put Fußzeile", mark), 0u);
   EXPECT_EQ(page(other).Taste4Ein(), kFalse);
   EXPECT_TRUE(reports().empty());
+}
+
+// Only key 4 switches: every other key leaves its state and colour alone, at the service level with
+// key 4 off and on, and at any other level.
+TEST_F(PageTest, OtherKeysLeaveKeyFourAloneAtEveryLevel) {
+  const int16_t others[] = {1, 2, 3, 5, 12};
+  const PageId service = create(PageSettings{.ServiceStufe = 3});
+  const PageId other = create(PageSettings{.ServiceStufe = 7});
+  auto& footer = as<FooterControl>(service, u"Fußzeile");
+  for (const Bool16 state : {kFalse, kTrue}) {
+    SCOPED_TRACE(state == kTrue ? "key 4 on" : "key 4 off");
+    const std::optional<int32_t> colour = footer.key(4) ? footer.key(4)->farbe : std::nullopt;
+    const size_t mark = host_.journal().size();
+    for (int16_t k : others) {
+      runtime_.click(service, k);
+      runtime_.click(other, k);
+    }
+    runtime_.click(other, 4);
+    EXPECT_EQ(count("put Fußzeile", mark), 0u);
+    EXPECT_EQ(page(service).Taste4Ein(), state);
+    EXPECT_EQ(page(other).Taste4Ein(), kFalse);
+    EXPECT_EQ(footer.key(4) ? footer.key(4)->farbe : std::nullopt, colour);
+    runtime_.click(service, 4);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(PageTest, ALibraryNameThatCannotBeHadIsHandedToTheHmiEmpty) {
+  sim::Fault fault;
+  fault.kind = sim::FaultKind::Library;
+  fault.number = 53;
+  host_.faults().add(fault);
+  create();
+  const auto written = host_.variables().peek(Text(variable::kOcxName));
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->toText(), u"");
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].procedure, u"HoleOCXNamen");
 }
 
 TEST_F(PageTest, FooterKeysAreIndexedByAnUnsigned8BitNumber) {

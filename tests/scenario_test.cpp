@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "fixture.h"
@@ -147,6 +148,7 @@ TEST(ScenarioScript, FailFormsNameTheOperationTargetMemberAndHowLong) {
       {"fail env Temp 5 \"x\"", K::Environment, u"Temp", u"*", 5, false, 0},
       {"fail read Ch1.x 94 \"x\"", K::Read, u"Ch1.x", u"*", 94, false, 0},
       {"fail write Ch-1.intern<.ocxname> 5 \"x\"", K::Write, u"Ch-1.intern<.ocxname>", u"*", 5, false, 0},
+      {"fail library * 53 \"x\" once", K::Library, u"*", u"*", 53, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -162,6 +164,27 @@ TEST(ScenarioScript, FailFormsNameTheOperationTargetMemberAndHowLong) {
     EXPECT_EQ(f.once, c.once);
     EXPECT_EQ(f.after, c.after);
   }
+  // The environment lookup's answers: a count, or one that never fits.
+  struct Answer {
+    std::string line;
+    std::optional<int64_t> answer;
+    bool once;
+    uint32_t after;
+  };
+  const Answer answers[] = {{"fail envsize Temp growing", std::nullopt, false, 0},
+                            {"fail envsize Temp -1 once", -1, true, 0},
+                            {"fail envsize SERVICEPACKDIR 4294967295 after 2", 4294967295, false, 2}};
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.line);
+    const auto steps = parseScenario(a.line + "\n", "s.txt").steps;
+    ASSERT_TRUE(steps.at(0).fault.has_value());
+    EXPECT_EQ(steps[0].fault->kind, K::EnvironmentSize);
+    EXPECT_EQ(steps[0].fault->answer, a.answer);
+    EXPECT_EQ(steps[0].fault->once, a.once);
+    EXPECT_EQ(steps[0].fault->after, a.after);
+  }
+  for (const char* bad : {"fail envsize Temp", "fail envsize Temp 4294967296", "fail envsize Temp soon"})
+    EXPECT_THROW(parseScenario(std::string(bad) + "\n", "s.txt"), InputError) << bad;
   // The first form stays the variable's read.
   const auto old = parseScenario("fail map 53 \"x\"\n", "s.txt").steps;
   EXPECT_FALSE(old[0].fault.has_value());

@@ -65,10 +65,27 @@ TEST_F(SimControls, EveryKindRefusesMembersItDoesNotHave) {
               }),
               err::kNoSuchMember);
     const auto lines = journalSince(mark);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "get Probe.NoSuchThing failed 438");
     EXPECT_EQ(lines[1], "put Probe." + toUtf8(c.foreignName) + " = 1 failed 438");
+    EXPECT_EQ(lines[4], "call Probe.Refresh(1) failed 438");
   }
+}
+
+TEST_F(SimControls, ACallFaultStrikesTheCallOfAMethod) {
+  const auto control = make(ControlKind::Label);
+  sim::Fault fault;
+  fault.kind = sim::FaultKind::Call;
+  fault.target = u"Probe";
+  fault.member = u"Refresh";
+  fault.number = 7;
+  host_.faults().add(fault);
+  const size_t mark = host_.journal().size();
+  Args args;
+  EXPECT_EQ(failureOf([&] { control->invoke(u"refresh", args); }), 7);
+  EXPECT_EQ(failureOf([&] { control->invoke(u"Other", args); }), err::kNoSuchMember);
+  EXPECT_EQ(journalSince(mark),
+            (std::vector<std::string>{"call Probe.refresh failed 7", "call Probe.Other failed 438"}));
 }
 
 TEST_F(SimControls, ExtenderPropertiesByNameAndByIdAreTheSame) {

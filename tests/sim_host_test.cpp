@@ -426,6 +426,11 @@ TEST_F(SimTest, EveryRecordIsBoundedUnlessTheWholeRecordIsWanted) {
   for (int i = 0; i < 5000; ++i) host_.messageBox(u"n");
   EXPECT_EQ(host_.messageBoxes().size(), sim::SimHost::kRecordsKept + 5000);
   EXPECT_EQ(host_.journal().entries().size(), sim::Journal::kDefaultBound + 5000);
+  // The whole record has its bound too, so that no run grows without end.
+  for (size_t i = 0; i < sim::SimHost::kWholeRecordBound; ++i) host_.messageBox(u"o");
+  EXPECT_EQ(host_.messageBoxes().size(), sim::SimHost::kWholeRecordBound);
+  EXPECT_EQ(host_.journal().entries().size(), sim::SimHost::kWholeRecordBound);
+  EXPECT_EQ(host_.journal().lines().back(), "messagebox o");
 }
 
 // Handler names, page names and labels arrive in UTF-8: what fits is kept whole, what does not is

@@ -58,7 +58,7 @@ Options (paths relative to the current directory):
   --headless             never open a window
   --window               open the live window; fails when there is no display
   --quit-after MS        live window: close after MS real milliseconds [0: stay open]
-  --ticks N              headless run: timer ticks of 500 ms after show [2]
+  --ticks N              headless run: timer ticks of 500 ms after show, 0 to 1000000 [2]
   --png FILE             headless run: where the PNG goes [vestrano-<W>.png]
   --dump FILE            write the JSON state dump at the end of the run
   -h, --help             this text
@@ -75,12 +75,17 @@ the first one runs.
   fail KIND TARGET [MEMBER] NUMBER "TEXT" [once] [after N]
                            an outside operation fails; KIND is read, write, get, put, call (these
                            three with MEMBER: a name, a dispatch identifier or *), server (TARGET
-                           create, ErrMessage or CloseMe), map, load, exists, open, readline, ini
-                           or env; TARGET is a control (DiagnosePic(3), or DiagnosePic for all),
-                           a variable, a name or a path, * for all
+                           create, ErrMessage or CloseMe), map, load, exists, open, readline, ini,
+                           env or library (the library's own file name, TARGET *); TARGET is a
+                           control (DiagnosePic(3), or DiagnosePic for all), a variable, a name or
+                           a path, * for all
+  fail envsize NAME growing|COUNT [once] [after N]
+                           the environment lookup of NAME answers COUNT (-1: 0xFFFFFFFF), or with
+                           growing one more than the room it is given, every time
   lift KIND TARGET [MEMBER] | lift all
                            lift the faults written so
   record all               keep the whole record (journal, reports, ...) instead of the most recent
+                           4096 journal entries and 256 of the others, up to 65536 entries each
   env NAME VALUE           set an environment variable; unenv NAME removes it
   width W                  the screen's width, also written to parameter<.aufloesung>
   values FILE              load a values file now
@@ -96,8 +101,22 @@ the first one runs.
   echo TEXT                print TEXT
 Pages still live at the end stay live until the run ends (after the final --dump).
 
+Limits, so that every run ends in bounded time and memory:
+  input files (--values, --script, values FILE, the project's Texts.ini) are regular files of at
+    most 4194304 bytes (4 MB); a directory, pipe or device under their name is an error; an empty
+    file is an empty one (no values, no steps); a missing Texts.ini shows every text as its key
+  a run delivers at most 1000000 timer ticks in all (--ticks, tick, advance; every live page's
+    refresh counts, about 5.8 simulated days of one page): a step that would deliver more is
+    refused before it runs; with no timer running, advance plays any length at once
+  the simulated clock runs to 1000000000000000 ms (10^15); a step beyond it is refused
+  a script has at most 100000 steps, 64 pages live and 1024 faults armed at once
+  the record keeps the most recent 4096 journal entries and 256 reports, message boxes and writes
+    (record all: 65536 of each)
+  messages quote at most 60 bytes of a line or of a command-line value
+
 Exit codes: 0 success; 2 bad usage; 1 the run cannot go on (missing project folder, malformed
-values file or script line, a file that cannot be written, --window without a display).
+values file or script line, an input file that is no regular file or too large, a step beyond a
+limit above, a file that cannot be written, --window without a display).
 
 Example:
   printf 'create\nshow\nset Ch1.T_diagnose2<.mb_temp_ist> 3\ntick\nsnapshot red.png\n' > red.txt
@@ -134,7 +153,7 @@ T number(std::string_view option, std::string_view text, T minimum, T maximum) {
   const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || p != text.data() + text.size() || text.empty() || v < minimum || v > maximum)
     throw UsageError(std::string(option) + " expects a whole number from " + std::to_string(minimum) +
-                     " to " + std::to_string(maximum) + ", got '" + std::string(text) + "'");
+                     " to " + std::to_string(maximum) + ", got '" + excerpt(text) + "'");
   return v;
 }
 
@@ -156,7 +175,7 @@ const std::vector<OptionRow>& optionTable() {
        [](Options& o, auto name, auto v) {
          o.width = number<int16_t>(name, v, 0, std::numeric_limits<int16_t>::max());
          if (o.width != 800 && o.width != 1024 && o.width != 1280)
-           throw UsageError("--width expects 800, 1024 or 1280, got '" + std::string(v) + "'");
+           throw UsageError("--width expects 800, 1024 or 1280, got '" + excerpt(v) + "'");
        }},
       {"--temp", {}, true, [](Options& o, auto, auto v) { o.environment.emplace_back("Temp", v); }},
       {"--servicepackdir",
@@ -169,7 +188,7 @@ const std::vector<OptionRow>& optionTable() {
        [](Options& o, auto, auto v) {
          const size_t equals = v.find('=');
          if (equals == std::string_view::npos || equals == 0)
-           throw UsageError("--env expects NAME=VALUE, got '" + std::string(v) + "'");
+           throw UsageError("--env expects NAME=VALUE, got '" + excerpt(v) + "'");
          o.environment.emplace_back(v.substr(0, equals), v.substr(equals + 1));
        }},
       {"--rtl", {}, false, [](Options& o, auto, auto) { o.rtl = true; }},
@@ -199,7 +218,7 @@ const std::vector<OptionRow>& optionTable() {
       {"--ticks",
        {},
        true,
-       [](Options& o, auto name, auto v) { o.ticks = number<int64_t>(name, v, 0, 1'000'000); }},
+       [](Options& o, auto name, auto v) { o.ticks = number<int64_t>(name, v, 0, kMaxTicks); }},
       {"--png", {}, true, [](Options& o, auto, auto v) { o.png = v; }},
       {"--dump", {}, true, [](Options& o, auto, auto v) { o.dump = v; }},
       {"--help", "-h", false, [](Options& o, auto, auto) { o.help = true; }},
@@ -221,8 +240,8 @@ Options parseOptions(int argc, char** argv) {
     for (const OptionRow& r : optionTable())
       if (arg == r.name || (!r.alias.empty() && arg == r.alias)) row = &r;
     if (!row) {
-      if (arg.starts_with('-')) throw UsageError("unknown option " + std::string(arg));
-      throw UsageError("unexpected argument '" + std::string(arg) + "'");
+      if (arg.starts_with('-')) throw UsageError("unknown option " + excerpt(arg));
+      throw UsageError("unexpected argument '" + excerpt(arg) + "'");
     }
     std::string_view value;
     if (row->takesValue) {
@@ -277,8 +296,9 @@ int run(const Options& o) {
   applyValues(host.variables(), values);
   applyValues(host.variables(), overrides);
   const fs::path textsFile = host.localPath(u"Texts.ini");
-  checkInputSize(textsFile, "text table");
-  const TextTable texts = TextTable::load(textsFile);
+  // No table is a project without texts; anything else under its name must be a readable file.
+  const auto textBytes = readInputFileIfAny(textsFile, "text table");
+  const TextTable texts = textBytes ? TextTable::parse(*textBytes) : TextTable();
   SimRuntime runtime(host);
   runtime.setScreen(o.width);
   const PageSettings pageSettings{o.serviceLevel};

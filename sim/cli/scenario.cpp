@@ -42,7 +42,9 @@ constexpr Syntax kSyntax[] = {
      2},
     {"remove", Command::Remove, "remove NAME", 1, 1},
     {"fail", Command::Fail,
-     "fail NAME NUMBER \"TEXT\", or fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N]", 3, kAny},
+     "fail NAME NUMBER \"TEXT\", fail KIND TARGET [MEMBER] NUMBER \"TEXT\" [once] [after N], or fail "
+     "envsize NAME growing|COUNT [once] [after N]",
+     3, kAny},
     {"lift", Command::Lift, "lift all, or lift KIND TARGET [MEMBER]", 1, 3},
     {"record", Command::Record, "record all", 1, 1},
     {"env", Command::Env, "env NAME VALUE", 2, 2},
@@ -170,6 +172,35 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
           throw expected();
         return static_cast<int32_t>(n);
       };
+      const auto trailing = [&](Fault& fault, size_t at) {
+        while (at < args.size()) {
+          if (args[at].text == "once" && !args[at].quoted) {
+            fault.once = true;
+            ++at;
+          } else if (args[at].text == "after" && !args[at].quoted && at + 1 < args.size() &&
+                     wholeNumber(args[at + 1], fault.after)) {
+            at += 2;
+          } else {
+            throw expected();
+          }
+        }
+      };
+      if (args[0].text == "envsize" && !args[0].quoted) {
+        // The lookup answers a count instead of failing: "growing" for a value that never fits.
+        Fault fault;
+        fault.kind = FaultKind::EnvironmentSize;
+        fault.target = fromUtf8(args[1].text);
+        if (args[2].text != "growing" || args[2].quoted) {
+          int64_t count = 0;
+          if (!wholeNumber(args[2], count) || count < std::numeric_limits<int32_t>::min() ||
+              count > std::numeric_limits<uint32_t>::max())
+            throw expected();
+          fault.answer = count;
+        }
+        trailing(fault, 3);
+        step.fault = std::move(fault);
+        break;
+      }
       const auto kind = args.size() >= 4 ? kindOf(args[0], args[1]) : std::nullopt;
       if (!kind) {
         // The first form: reads of a process variable.
@@ -187,17 +218,7 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       if (args.size() < at + 2) throw expected();
       fault.number = failureNumber(args[at++]);
       fault.description = fromUtf8(args[at++].text);
-      while (at < args.size()) {
-        if (args[at].text == "once" && !args[at].quoted) {
-          fault.once = true;
-          ++at;
-        } else if (args[at].text == "after" && !args[at].quoted && at + 1 < args.size() &&
-                   wholeNumber(args[at + 1], fault.after)) {
-          at += 2;
-        } else {
-          throw expected();
-        }
-      }
+      trailing(fault, at);
       step.fault = std::move(fault);
       break;
     }
@@ -236,6 +257,8 @@ Step parseStep(const std::vector<Word>& words, std::string_view written, const s
       if (!args.empty() && (!wholeNumber(args[0], step.number) || step.number < 0 ||
                             step.number > std::numeric_limits<int32_t>::max()))
         throw expected();
+      if (step.number > kMaxTicks)
+        throw InputError(file, number, "a run delivers at most " + std::to_string(kMaxTicks) + " ticks");
       break;
     case Command::Advance:
       if (!wholeNumber(args[0], step.number) || step.number < 0) throw expected();
@@ -308,6 +331,15 @@ class Runner {
   }
 
  private:
+  // Refuses a step before it runs when the ticks it would deliver take the run past kMaxTicks.
+  void withinTicks(uint64_t due, const std::string& what) const {
+    const uint64_t so = context_.runtime.ticksDelivered();
+    if (due <= static_cast<uint64_t>(kMaxTicks) && so + due <= static_cast<uint64_t>(kMaxTicks)) return;
+    throw std::runtime_error(what + " would deliver " + std::to_string(due) +
+                             " timer ticks; a run delivers at most " + std::to_string(kMaxTicks) + " (" +
+                             std::to_string(so) + " so far)");
+  }
+
   PageId current() const {
     if (current_ == kNoPage)
       throw std::runtime_error(created_.empty() ? "no page yet: 'create' one first"
@@ -326,6 +358,9 @@ class Runner {
         return {};
       case Command::Fail:
         if (step.fault) {
+          if (host_.faults().all().size() >= kMaxFaults)
+            throw std::runtime_error("at most " + std::to_string(kMaxFaults) +
+                                     " faults are armed at once: lift some first");
           host_.faults().add(*step.fault);
           return {};
         }
@@ -362,6 +397,9 @@ class Runner {
         return plural(entries.size(), "value");
       }
       case Command::Create: {
+        if (rt.pages().size() >= kMaxLivePages)
+          throw std::runtime_error("at most " + std::to_string(kMaxLivePages) +
+                                   " pages are live at once: terminate one first");
         const PageId id = rt.createPage(context_.pageSettings);
         if (id == kNoPage) throw std::runtime_error("the page could not be built");
         created_.push_back(id);
@@ -390,10 +428,15 @@ class Runner {
         current_ = kNoPage;
         return {};
       case Command::Tick:
+        // Each tick delivers at most one tick of every timer running.
+        withinTicks(static_cast<uint64_t>(step.number) * rt.timersRunning(),
+                    plural(static_cast<uint64_t>(step.number), "tick") + " of " +
+                        plural(rt.timersRunning(), "running timer"));
         for (int64_t i = 0; i < step.number; ++i)
           if (!rt.tick()) throw pastHorizon(rt, "the next tick");
         return "t=" + std::to_string(rt.now()) + " ms";
       case Command::Advance: {
+        withinTicks(rt.ticksDue(step.number), "advancing " + std::to_string(step.number) + " ms");
         if (!rt.advance(step.number))
           throw pastHorizon(rt, "advancing " + std::to_string(step.number) + " ms");
         return "t=" + std::to_string(rt.now()) + " ms";
@@ -435,6 +478,7 @@ Scenario parseScenario(std::string_view script, const std::string& fileName) {
   if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
   Scenario scenario{fileName, {}};
   int number = 0;
+  int64_t ticks = 0;
   while (!script.empty()) {
     ++number;
     const size_t eol = script.find('\n');
@@ -444,8 +488,14 @@ Scenario parseScenario(std::string_view script, const std::string& fileName) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
     line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    if (scenario.steps.size() == kMaxSteps)
+      throw InputError(fileName, number, "a script has at most " + std::to_string(kMaxSteps) + " steps");
     const auto words = split(line, fileName, number);
     scenario.steps.push_back(parseStep(words, line, fileName, number));
+    if (scenario.steps.back().command == Command::Tick && (ticks += scenario.steps.back().number) > kMaxTicks)
+      throw InputError(fileName, number,
+                       "the script's ticks add up to " + std::to_string(ticks) + "; a run delivers at most " +
+                           std::to_string(kMaxTicks));
   }
   return scenario;
 }

@@ -47,6 +47,14 @@ enum class Command : uint8_t {
 
 // One step moves the clock at most to its horizon from the start.
 inline constexpr int64_t kMaxAdvanceMs = kClockHorizonMs;
+// What one run may ask for, so that any script plays in bounded time and memory: the timer ticks
+// delivered in all (each page's refresh counts; a few seconds of a run with a report on every
+// refresh), the pages live at once (about 50 KB each), the faults armed at once and the steps of
+// a script (about 350 bytes each once parsed, where a line may be 5).
+inline constexpr int64_t kMaxTicks = 1'000'000;
+inline constexpr size_t kMaxSteps = 100'000;
+inline constexpr size_t kMaxLivePages = 64;
+inline constexpr size_t kMaxFaults = 1024;
 
 struct Step {
   Command command{};

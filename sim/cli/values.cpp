@@ -1,13 +1,17 @@
 #include "sim/cli/values.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace vestrano::sim {
@@ -182,22 +186,69 @@ std::vector<ValueEntry> parseValues(std::string_view content, const std::string&
   return entries;
 }
 
+namespace {
+
+std::string tooLargeMessage(const fs::path& file, const std::string& what, const std::string& size) {
+  return what + " too large: " + file.string() + " has " + size + " bytes, at most " +
+         std::to_string(kMaxInputBytes) + " are read";
+}
+
+// Closes the descriptor whatever way the read ends.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 void checkInputSize(const fs::path& file, const std::string& what) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(file, ec);
-  if (!ec && size > kMaxInputBytes)
-    throw InputError(what + " too large: " + file.string() + " has " + std::to_string(size) +
-                     " bytes, at most " + std::to_string(kMaxInputBytes) + " are read");
+  if (!ec && size > kMaxInputBytes) throw InputError(tooLargeMessage(file, what, std::to_string(size)));
+}
+
+std::optional<std::string> readInputFileIfAny(const fs::path& file, const std::string& what) {
+  // Not blocking: a pipe under the name is refused below instead of waited on.
+  const Descriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (in.fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOTDIR) throw InputError(what + " not found: " + file.string());
+    throw InputError("cannot read the " + what + " " + file.string() + ": " + std::strerror(errno));
+  }
+  struct stat figures {};
+  if (::fstat(in.fd, &figures) != 0)
+    throw InputError("cannot read the " + what + " " + file.string() + ": " + std::strerror(errno));
+  if (S_ISDIR(figures.st_mode)) throw InputError(what + " is a directory, not a file: " + file.string());
+  if (!S_ISREG(figures.st_mode))
+    throw InputError(what + " is not a regular file (a pipe, a device or a socket): " + file.string());
+  if (static_cast<std::uintmax_t>(figures.st_size) > kMaxInputBytes)
+    throw InputError(tooLargeMessage(file, what, std::to_string(figures.st_size)));
+  // Room for one byte more than it has tells a file that grew meanwhile; it may grow to the limit.
+  std::string bytes(static_cast<size_t>(figures.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (done > kMaxInputBytes)
+        throw InputError(tooLargeMessage(file, what, "over " + std::to_string(kMaxInputBytes)));
+      bytes.resize(std::min<size_t>(bytes.size() * 2, kMaxInputBytes + 1));
+    }
+    const ssize_t got = ::read(in.fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      throw InputError("cannot read the " + what + " " + file.string() + ": " + std::strerror(errno));
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 std::string readInputFile(const fs::path& file, const std::string& what) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) throw InputError(what + " not found: " + file.string());
-  checkInputSize(file, what);
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  if (!in || !(bytes << in.rdbuf())) throw InputError("cannot read the " + what + " " + file.string());
-  return bytes.str();
+  auto bytes = readInputFileIfAny(file, what);
+  if (!bytes) throw InputError(what + " not found: " + file.string());
+  return std::move(*bytes);
 }
 
 std::vector<ValueEntry> loadValues(const fs::path& file) {

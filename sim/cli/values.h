@@ -38,8 +38,11 @@ inline constexpr std::uintmax_t kMaxInputBytes = 4u << 20;
 void checkInputSize(const std::filesystem::path& file, const std::string& what);
 
 // The whole of an input file; InputError naming what it is ("script", "values file") when the
-// file is missing, too large or cannot be read.
+// file is missing, is no regular file (a directory, a pipe, a device), is too large or cannot be
+// read. An empty file gives the empty text.
 std::string readInputFile(const std::filesystem::path& file, const std::string& what);
+// The same, but nothing when there is no file of that name.
+std::optional<std::string> readInputFileIfAny(const std::filesystem::path& file, const std::string& what);
 
 struct ValueEntry {
   Text name;

@@ -281,6 +281,16 @@ void SimObject::putRef(TextView name, const Variant& value, const Args& index) {
   putMember(m, m ? memberName(m->member) : name, std::nullopt, value, index, true);
 }
 
+Variant SimObject::invoke(TextView name, Args& args) {
+  try {
+    meetFaults(FaultKind::Call, name, std::nullopt);
+    throwNoSuchMember();
+  } catch (const Failure& f) {
+    journal(Operation::Call, nullptr, name, std::nullopt, args).failed(f.number());
+    throw;
+  }
+}
+
 namespace {
 
 void check(const MemberInfo* member, Access access, const Args& index) {

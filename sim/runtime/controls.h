@@ -108,6 +108,8 @@ class SimObject : public Object {
   // Reference assignment, journaled as "putref"; only members that hold an object take it.
   void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override;
   void putRef(TextView name, const Variant& value, const Args& index = kNoArgs) override;
+  // The simulated controls have no methods: a call meets its faults, is journaled and fails (438).
+  Variant invoke(TextView name, Args& args) override;
 
   // How the journal names the object, e.g. "DiagnosePic(0)" or "VersionInd.Font".
   virtual std::string label() const = 0;

@@ -15,7 +15,7 @@ uint8_t keyOf(const Args& index) { return index.at(0).toByte(); }
 // The host's choice: the whole record, or the outside controls' own bound.
 template <class T>
 void follow(Ring<T>& ring, size_t hostBound) {
-  const size_t bound = hostBound == Ring<T>::kKeepAll ? hostBound : kHistoryKept;
+  const size_t bound = hostBound > SimHost::kRecordsKept ? hostBound : kHistoryKept;
   if (ring.bound() != bound) ring.setBound(bound);
 }
 

@@ -7,9 +7,10 @@ namespace vestrano::sim {
 
 namespace {
 
-constexpr std::string_view kWords[] = {"get",    "put",  "call",     "server", "server", "map",  "load",
-                                       "exists", "open", "readline", "ini",    "env",    "read", "write"};
-static_assert(std::size(kWords) == static_cast<size_t>(FaultKind::Write) + 1);
+constexpr std::string_view kWords[] = {"get",  "put",    "call",    "server",   "server", "map",
+                                       "load", "exists", "open",    "readline", "ini",    "env",
+                                       "read", "write",  "library", "envsize"};
+static_assert(std::size(kWords) == static_cast<size_t>(FaultKind::EnvironmentSize) + 1);
 
 bool startsNoCase(TextView s, TextView prefix) {
   return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
@@ -74,8 +75,8 @@ size_t Faults::lift(FaultKind kind, TextView target, TextView member) {
   });
 }
 
-std::optional<Failure> Faults::strike(FaultKind kind, TextView target, TextView source, TextView member,
-                                      std::optional<DispId> id) {
+std::optional<Fault> Faults::take(FaultKind kind, TextView target, TextView member,
+                                  std::optional<DispId> id) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->kind != kind || !targetMatches(it->target, target)) continue;
     if (hasMember(kind) && !memberMatches(it->member, member, id)) continue;
@@ -83,12 +84,21 @@ std::optional<Failure> Faults::strike(FaultKind kind, TextView target, TextView 
       --it->after;
       continue;
     }
-    Failure failure(it->number, it->description.empty() ? standardDescription(it->number) : it->description,
-                    it->source.empty() ? Text(source) : it->source);
+    std::optional<Fault> fault = *it;
     if (it->once) faults_.erase(it);
-    return failure;
+    return fault;
   }
   return std::nullopt;
+}
+
+std::optional<Failure> Faults::strike(FaultKind kind, TextView target, TextView source, TextView member,
+                                      std::optional<DispId> id) {
+  if (faults_.empty()) return std::nullopt;
+  const auto fault = take(kind, target, member, id);
+  if (!fault) return std::nullopt;
+  return Failure(fault->number,
+                 fault->description.empty() ? standardDescription(fault->number) : fault->description,
+                 fault->source.empty() ? Text(source) : fault->source);
 }
 
 void Faults::check(FaultKind kind, TextView target, TextView source, TextView member,

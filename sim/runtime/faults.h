@@ -1,7 +1,9 @@
 #pragma once
 // Failure on demand for every outside operation of the simulated runtime, from tests and scripts:
 // a member of a control, the error-message server, a path mapping, a picture load, the file test,
-// a text file's open and reads, INI and environment lookups, process-variable reads and writes.
+// a text file's open and reads, INI and environment lookups, process-variable reads and writes, the
+// library's own file name; and the answers a platform gives when it cannot say (an environment
+// value that never fits, a negative count).
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -27,6 +29,8 @@ enum class FaultKind : uint8_t {
   Environment,   // target: the variable's name
   Read,          // target: the process variable
   Write,
+  Library,          // the library's file name; target unused
+  EnvironmentSize,  // target: the variable's name; the lookup answers a size instead of failing
 };
 
 // The scenario word of each kind ("get", "server", "readline", ...), and back.
@@ -45,6 +49,10 @@ struct Fault {
   Text source;         // empty: the component's own
   bool once = false;   // lifted by the failure it causes
   uint32_t after = 0;  // matching operations that still succeed before it strikes
+  // EnvironmentSize: the count the lookup returns, taken as the platform's unsigned 32 bits (-1 is
+  // 0xFFFFFFFF); nothing for one more than the buffer it is given each time, so that a caller
+  // that asks again with that room is told of a value that has grown again.
+  std::optional<int64_t> answer;
 };
 
 class Faults {
@@ -60,6 +68,10 @@ class Faults {
   // component when the fault gives none.
   std::optional<Failure> strike(FaultKind kind, TextView target, TextView source, TextView member = {},
                                 std::optional<DispId> id = std::nullopt);
+  // The fault the operation meets, if any, counted and lifted as strike does: for the kinds that
+  // answer instead of failing.
+  std::optional<Fault> take(FaultKind kind, TextView target, TextView member = {},
+                            std::optional<DispId> id = std::nullopt);
   // Throws what strike finds.
   void check(FaultKind kind, TextView target, TextView source, TextView member = {},
              std::optional<DispId> id = std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 // A record of the most recent items, bounded so that a run of days keeps flat memory. It counts
 // what it dropped; a bound of 0 keeps everything. Once full, a slot is reused in place.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -12,17 +13,20 @@ template <class T>
 class Ring {
  public:
   static constexpr size_t kKeepAll = 0;
+  // Room taken at once; a larger bound grows to it as items come, like a ring that keeps all.
+  static constexpr size_t kReservedAtMost = 4096;
 
   // A bounded ring takes its room at once, so that filling it never moves what it keeps.
   explicit Ring(size_t bound) : bound_(bound) {
-    if (bound != kKeepAll) items_.reserve(bound);
+    if (bound != kKeepAll) items_.reserve(std::min(bound, kReservedAtMost));
   }
 
   // A smaller bound drops the oldest items at once.
   void setBound(size_t bound) {
     std::vector<T> kept;
     const size_t from = bound != kKeepAll && size() > bound ? size() - bound : 0;
-    kept.reserve(bound != kKeepAll ? bound : size() - from);
+    kept.reserve(bound != kKeepAll ? std::max(std::min(bound, kReservedAtMost), size() - from)
+                                   : size() - from);
     for (size_t i = from; i < size(); ++i) kept.push_back(std::move(at(i)));
     items_ = std::move(kept);
     head_ = 0;

@@ -1,6 +1,7 @@
 #include "sim/runtime/runtime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "platform/screen.h"
@@ -137,6 +138,7 @@ bool SimRuntime::advance(int64_t milliseconds) noexcept {
     if (!next) break;
     clock_.now = when;
     timer->fired();
+    ++ticksDelivered_;
     event(*next, "Timer_Timer");
     next->control->Timer_Timer();
   }
@@ -148,6 +150,27 @@ int64_t SimRuntime::designTickMs() noexcept {
   for (const DesignControl& row : vestranoDesign().controls)
     if (row.kind == ControlKind::Timer) return row.interval;
   return 0;
+}
+
+uint64_t SimRuntime::ticksDue(int64_t milliseconds) const noexcept {
+  if (milliseconds <= 0) return 0;
+  const int64_t until =
+      milliseconds > kClockHorizonMs - clock_.now ? kClockHorizonMs : clock_.now + milliseconds;
+  uint64_t n = 0;
+  for (const auto& p : pages_)
+    for (const TimerControl* t : p->timers)
+      if (const auto due = t->due(); due && *due <= until) {
+        const auto more = static_cast<uint64_t>((until - *due) / t->interval()) + 1;
+        n = more > UINT64_MAX - n ? UINT64_MAX : n + more;
+      }
+  return n;
+}
+
+size_t SimRuntime::timersRunning() const noexcept {
+  size_t n = 0;
+  for (const auto& p : pages_)
+    for (const TimerControl* t : p->timers) n += t->due().has_value();
+  return n;
 }
 
 bool SimRuntime::tick() noexcept {

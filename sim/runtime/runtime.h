@@ -79,6 +79,12 @@ class SimRuntime {
   bool tick() noexcept;
   // The interval of the page design's timer.
   static int64_t designTickMs() noexcept;
+  // How many ticks advance(milliseconds) would deliver if no handler switched a timer; saturates.
+  uint64_t ticksDue(int64_t milliseconds) const noexcept;
+  // Timer running on the live pages now.
+  size_t timersRunning() const noexcept;
+  // Ticks delivered since the runtime was made.
+  uint64_t ticksDelivered() const noexcept { return ticksDelivered_; }
 
   // Live pages in the order of their creation.
   std::vector<PageId> pages() const;
@@ -100,6 +106,7 @@ class SimRuntime {
   std::vector<std::unique_ptr<SimPage>> pages_;
   std::vector<std::unique_ptr<SimPage>> terminated_;
   PageId nextId_ = 1;
+  uint64_t ticksDelivered_ = 0;
 };
 
 }  // namespace vestrano::sim

@@ -295,8 +295,8 @@ SimHost::SimHost(SimSettings settings) : settings_(std::move(settings)) {}
 SimHost::~SimHost() = default;
 
 void SimHost::keepWholeRecord() {
-  recordBound_ = Ring<Text>::kKeepAll;
-  journal_.setBound(Ring<Text>::kKeepAll);
+  recordBound_ = kWholeRecordBound;
+  journal_.setBound(kWholeRecordBound);
   messageBoxes_.setBound(recordBound_);
   reports_.setBound(recordBound_);
   variables_.writes().setBound(recordBound_);
@@ -379,9 +379,7 @@ std::string SimHost::projectName(const fs::path& local) const {
   return name;
 }
 
-std::unique_ptr<VariableAccess> SimHost::createVariableAccess() {
-  return variables_.access();
-}
+std::unique_ptr<VariableAccess> SimHost::createVariableAccess() { return variables_.access(); }
 
 std::unique_ptr<PathResolver> SimHost::createPathResolver() {
   return std::make_unique<SimPathResolver>(*this);
@@ -452,6 +450,11 @@ uint32_t SimHost::getEnvironmentVariable(const Text& name, char16_t* buffer, uin
     journal_.add(Operation::Environment).object(wanted).failed(failure->number());
     throw *failure;
   }
+  if (auto answer = faults_.take(FaultKind::EnvironmentSize, wanted)) {
+    const uint32_t count = answer->answer ? static_cast<uint32_t>(*answer->answer) : size + 1;
+    journal_.add(Operation::Environment).object(wanted).whole(ValueType::Long, static_cast<int32_t>(count));
+    return count;
+  }
   const auto it = environment_.find(toUpper(wanted));
   uint32_t result = 0;
   if (it != environment_.end()) {
@@ -494,6 +497,11 @@ uint32_t SimHost::getPrivateProfileString(const Text& section, const Text& key, 
   if (buffer != nullptr && size > 0) copyText(fromAnsi(std::string_view(ansi.data(), count)), buffer);
   journal().whole(ValueType::Long, count);
   return count;
+}
+
+Text SimHost::libraryFileName() {
+  faults_.check(FaultKind::Library, u"*", kRuntimeSource);
+  return settings_.libraryFileName;
 }
 
 void SimHost::messageBox(const Text& text) {

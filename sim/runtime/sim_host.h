@@ -69,10 +69,14 @@ class SimHost : public Host {
   std::function<void(const Text&)> operatorHook;
 
   const Ring<Report>& reports() const noexcept { return reports_; }
+  // What each record keeps once the whole record is wanted: everything up to this many entries
+  // (journal entries are about 900 bytes), then the most recent, so that no run grows without end.
+  static constexpr size_t kWholeRecordBound = 65536;
   // Every record the runtime keeps (journal, reports, message boxes, writes, the outside
-  // controls' histories) is bounded; this keeps all of them whole from now on.
+  // controls' histories) is bounded; this keeps all of them whole from now on, up to
+  // kWholeRecordBound entries each.
   void keepWholeRecord();
-  // The bound of the records other than the journal; 0 once everything is kept.
+  // The bound of the records other than the journal; kWholeRecordBound once the whole is wanted.
   size_t recordBound() const noexcept { return recordBound_; }
   // Forgets the reports and message boxes recorded so far, for runs that check them as they go.
   void forgetRecords() noexcept {
@@ -100,7 +104,7 @@ class SimHost : public Host {
                                    char16_t* buffer, uint32_t size, const Text& file) override;
   float twipsPerPixelX() override { return settings_.twipsPerPixelX; }
   float twipsPerPixelY() override { return settings_.twipsPerPixelY; }
-  Text libraryFileName() override { return settings_.libraryFileName; }
+  Text libraryFileName() override;
   void messageBox(const Text& text) override;
   std::shared_ptr<Picture> loadPicture(const Text& path) override;
 

@@ -4,11 +4,9 @@
 // every kind of outside operation the runtime can fail. After every refresh the panel must show
 // what it read, every failed step must have been reported once, and in the end the memory held must
 // not have grown. Exits 1 at the first mismatch, naming the refresh and what differed.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +14,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <new>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "heap/heap_count.h"
 #include "panel/ver1.h"
 #include "platform/colour.h"
 #include "platform/visiwin.h"
@@ -31,37 +30,6 @@
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_host.h"
 #include "sim/runtime/sim_picture.h"
-
-// Live bytes through operator new, so that growth is seen in every build (the sanitizers' allocator
-// has no mallinfo of its own).
-namespace {
-std::atomic<int64_t> gLive{0};
-void* counted(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p) gLive.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  return p;
-}
-void uncounted(void* p) noexcept {
-  if (!p) return;
-  gLive.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = counted(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = counted(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
 namespace vestrano {
 namespace {
@@ -78,11 +46,30 @@ const std::string kEsc = "Vestrano\\Vestrano_Esc_1280.gif";
 constexpr int64_t kSlackBytes = 256 * 1024;
 constexpr int64_t kWarmUp = 2000;
 constexpr int64_t kProgressFrom = 100000;
-constexpr size_t kFaultKinds = static_cast<size_t>(sim::FaultKind::Write) + 1;
-// An armed fault whose operation has not come within kFaultWait refreshes has the page made anew,
-// as some operations only its creation makes; after kFaultPatience it is lifted unstruck.
+constexpr size_t kFaultKinds = static_cast<size_t>(sim::FaultKind::EnvironmentSize) + 1;
+// An armed fault whose operation has not come has the page made anew every kFaultWait refreshes,
+// as some operations only its creation makes; after kFaultPatience it is lifted unstruck, which
+// fails the soak.
 constexpr int64_t kFaultWait = 50;
 constexpr int64_t kFaultPatience = 400;
+// The page and panel call no method of a contained control: a call fault has nothing to strike.
+constexpr sim::FaultKind kNotArmed = sim::FaultKind::Call;
+
+bool isServerKind(sim::FaultKind kind) {
+  return kind == sim::FaultKind::CreateServer || kind == sim::FaultKind::ServerMethod;
+}
+// Operations each refresh makes (a member, a variable read, a picture's path and load): any
+// number of them may pass first. The others come with a page's creation, a few times each.
+bool everyRefresh(sim::FaultKind kind) {
+  using K = sim::FaultKind;
+  return kind == K::Get || kind == K::Put || kind == K::Read || kind == K::Map || kind == K::Load ||
+         kind == K::ServerMethod;
+}
+std::string kindLabel(sim::FaultKind kind) {
+  if (kind == sim::FaultKind::CreateServer) return "server-create";
+  if (kind == sim::FaultKind::ServerMethod) return "server-method";
+  return std::string(sim::faultWord(kind));
+}
 // The runtime keeps the most recent terminated pages: the warm-up makes the page anew often enough
 // to fill that record before the heap is measured.
 constexpr int64_t kWarmUpNewPageEvery = 150;
@@ -121,6 +108,7 @@ struct Figures {
   std::array<int64_t, kFaultKinds> faultsArmed{};
   std::array<int64_t, kFaultKinds> faultsStruck{};
   std::array<int64_t, kFaultKinds> faultsReported{};
+  std::array<int64_t, kFaultKinds> faultsUnstruck{};
 };
 
 class Soak {
@@ -239,12 +227,20 @@ class Soak {
   // One outside operation of the next kind in turn fails once, after a random number of its kind
   // succeeded; its description names it, so that its report can be told from all others.
   void armFault() {
-    const auto kind = static_cast<sim::FaultKind>(nextKind_);
+    auto kind = static_cast<sim::FaultKind>(nextKind_);
+    if (kind == kNotArmed)
+      nextKind_ = (nextKind_ + 1) % kFaultKinds, kind = static_cast<sim::FaultKind>(nextKind_);
+    // A lasting fault of the error server would strike before the one armed, or hide its server.
+    if (isServerKind(kind) && serverFault_ != 0) return;
     nextKind_ = (nextKind_ + 1) % kFaultKinds;
     sim::Fault fault;
     fault.kind = kind;
     fault.once = true;
-    fault.after = static_cast<uint32_t>(pick(8));
+    fault.after = static_cast<uint32_t>(everyRefresh(kind) ? pick(8) : pick(2));
+    // The server is made once and then held: only a new page, after the reporter closed, makes it again.
+    if (kind == sim::FaultKind::CreateServer) fault.after = 0, newPage_ = true;
+    // A count that is no count: reported as an invalid call, which is not the fault's own text.
+    if (kind == sim::FaultKind::EnvironmentSize) fault.answer = -1;
     fault.number = 5;
     fault.description = fromUtf8("soak fault " + std::to_string(++faultSerial_));
     armed_ = Armed{kind, fault.description};
@@ -259,7 +255,7 @@ class Soak {
   }
   // Lifting the server faults lifts an armed fault of their kind with them.
   void setServerFault(int fault) {
-    if (fault == serverFault_) return;
+    if (fault == serverFault_ || (armed_ && isServerKind(armed_->kind))) return;
     if (armed_ &&
         (armed_->kind == sim::FaultKind::CreateServer || armed_->kind == sim::FaultKind::ServerMethod))
       armed_.reset();
@@ -271,6 +267,7 @@ class Soak {
   Expected change() {
     Expected e;
     if (armed_ && figures_.refreshes - armedSince_ > kFaultPatience) {
+      ++figures_.faultsUnstruck[static_cast<size_t>(armed_->kind)];
       host_.faults().lift(armed_->kind);
       if (serverFault_ != 0)
         host_.failServerCreation(serverFault_ == 1), host_.failServerMethods(serverFault_ == 2);
@@ -278,8 +275,15 @@ class Soak {
     }
     if (!armed_ && chance(0.03)) armFault();
     // Rows change now and then; a failing or missing variable stays so until it is set again.
+    // The error server's faults need a report to meet: the first row fails while one is armed.
+    const bool holdFailing = armed_ && isServerKind(armed_->kind);
     for (int row = 0; row < kRows; ++row) {
-      if (chance(0.25)) {
+      if (row == 0 && holdFailing && !failing_[0]) {
+        host_.variables().fail(Text(kRowVariables[0]), 94, u"Invalid use of Null");
+        ++figures_.variablesFailing;
+        pending_[0].reset();
+        failing_[0] = true;
+      } else if (!(row == 0 && holdFailing) && chance(0.25)) {
         pending_[static_cast<size_t>(row)] = randomValue(row);
         failing_[static_cast<size_t>(row)] = !pending_[static_cast<size_t>(row)];
       }
@@ -293,9 +297,10 @@ class Soak {
     if (chance(0.02)) setServerFault(chance(0.6) ? 0 : 1 + pick(2));
     // Now and then the page is made anew, so that what only its creation does meets faults too; the
     // error server's state is set before, as the check after the refresh takes it for the whole step.
-    const bool waiting = armed_ && figures_.refreshes - armedSince_ == kFaultWait;
+    const int64_t armedFor = armed_ ? figures_.refreshes - armedSince_ : 0;
+    const bool waiting = armed_ && armedFor > 0 && armedFor % kFaultWait == 0;
     const bool warmUp = figures_.refreshes < kWarmUp && figures_.refreshes % kWarmUpNewPageEvery == 1;
-    if (chance(0.002) || waiting || warmUp) {
+    if (chance(0.002) || waiting || warmUp || std::exchange(newPage_, false)) {
       runtime_.terminate(page_);
       page_ = runtime_.createPage();
       runtime_.show(page_);
@@ -407,7 +412,10 @@ class Soak {
     const auto kind = static_cast<size_t>(armed_->kind);
     ++figures_.faultsStruck[kind];
     int reported = 0;
-    for (const sim::Report& r : host_.reports()) reported += r.description == armed_->description;
+    for (const sim::Report& r : host_.reports())
+      reported += armed_->kind == sim::FaultKind::EnvironmentSize
+                      ? r.procedure == u"GetDOSEnvironmentVariable"
+                      : r.description == armed_->description;
     figures_.faultsReported[kind] += reported;
     const bool server =
         armed_->kind == sim::FaultKind::CreateServer || armed_->kind == sim::FaultKind::ServerMethod;
@@ -480,7 +488,8 @@ class Soak {
   int64_t armedSince_ = 0;
   size_t nextKind_ = 0;
   int64_t faultSerial_ = 0;
-  int serverFault_ = 0;  // 0 none, 1 creation fails, 2 reports fail
+  int serverFault_ = 0;   // 0 none, 1 creation fails, 2 reports fail
+  bool newPage_ = false;  // the next step makes the page anew
   Figures figures_;
 };
 
@@ -547,12 +556,12 @@ int run(int argc, char** argv) {
       if (refreshes >= kProgressFrom && n % (refreshes / 10) == 0)
         std::fprintf(stderr, "vestrano_soak: %lld of %lld refreshes\n", static_cast<long long>(n),
                      static_cast<long long>(refreshes));
-      const int64_t now = gLive.load(std::memory_order_relaxed);
+      const int64_t now = heap::counts().live;
       if (n == std::min(kWarmUp, refreshes)) live = now;
       if (n <= std::min(kWarmUp, refreshes)) peakEarly = std::max(peakEarly, now);
       if (n > refreshes - std::min(kWarmUp, refreshes)) peakLate = std::max(peakLate, now);
     }
-    const int64_t end = gLive.load(std::memory_order_relaxed);
+    const int64_t end = heap::counts().live;
     const Figures& f = soak.figures();
     std::printf(
         "refreshes %lld, values set %lld, variables missing %lld, failing %lld, conversions failing %lld,\n"
@@ -569,16 +578,27 @@ int run(int argc, char** argv) {
         static_cast<long long>(f.reports), static_cast<long long>(f.clicks), static_cast<long long>(live),
         static_cast<long long>(end), static_cast<long long>(std::min(kWarmUp, refreshes)),
         static_cast<long long>(peakEarly), static_cast<long long>(peakLate));
-    std::printf("pages made anew %lld; outside faults armed, struck, reported by kind:",
+    std::printf("pages made anew %lld\noutside faults by kind: armed, struck, reported\n",
                 static_cast<long long>(f.pagesMadeAgain));
     int64_t armed = 0, struck = 0, reported = 0;
     for (size_t k = 0; k < kFaultKinds; ++k) {
-      std::printf(" %s %lld/%lld/%lld", std::string(sim::faultWord(static_cast<sim::FaultKind>(k))).c_str(),
+      const auto kind = static_cast<sim::FaultKind>(k);
+      if (kind == kNotArmed) {
+        std::printf("  %-14s not armed: the page and panel call no method of a contained control\n",
+                    kindLabel(kind).c_str());
+        continue;
+      }
+      std::printf("  %-14s %6lld %6lld %6lld\n", kindLabel(kind).c_str(),
                   static_cast<long long>(f.faultsArmed[k]), static_cast<long long>(f.faultsStruck[k]),
                   static_cast<long long>(f.faultsReported[k]));
       armed += f.faultsArmed[k], struck += f.faultsStruck[k], reported += f.faultsReported[k];
+      if (status == 0 && f.faultsUnstruck[k] > 0) {
+        std::fprintf(stderr, "vestrano_soak: %lld %s faults were armed and never struck\n",
+                     static_cast<long long>(f.faultsUnstruck[k]), kindLabel(kind).c_str());
+        status = 1;
+      }
     }
-    std::printf("\nin all %lld armed, %lld struck, %lld reported\n", static_cast<long long>(armed),
+    std::printf("in all %lld armed, %lld struck, %lld reported\n", static_cast<long long>(armed),
                 static_cast<long long>(struck), static_cast<long long>(reported));
     if (status == 0 && peakLate > peakEarly + kSlackBytes) {
       std::fprintf(stderr, "vestrano_soak: the heap grew from a peak of %lld to %lld bytes\n",
