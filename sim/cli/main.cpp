@@ -1,4 +1,6 @@
 // vestrano-sim: runs the diagnostics page in the simulated HMI runtime, headless or in a window.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,7 @@
 
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
+#include "sim/cli/replay.h"
 #include "sim/cli/scenario.h"
 #include "sim/cli/summary.h"
 #include "sim/cli/values.h"
@@ -61,6 +64,17 @@ Options (paths relative to the current directory):
   --ticks N              headless run: timer ticks of 500 ms after show [2]
   --png FILE             headless run: where the PNG goes [vestrano-<W>.png]
   --dump FILE            write the JSON state dump at the end of the run
+  --replay FILE          play a data logger's CSV export through the page, headless and as fast
+                         as the machine allows, then print what each row showed for how long;
+                         the log overrides the variables it names, which are missing until their
+                         first sample; see docs/replay.md for the CSV forms read
+  --from TIME, --to TIME replay only this window of log time: 2027-01-01T03:12:00 or
+                         "01.01.2027 03:12:00"; samples before --from still hold
+  --changes FILE         replay: every change of what the page showed, .csv or .json
+  --timeline FILE.png    replay: one lane per row, the accumulator and the reports over time
+  --timeline-size WxH    its size in pixels [1600x640]
+  --snapshot-at TIME FILE.png
+                         replay: the screen as it was at TIME; repeatable
   -h, --help             this text
   --version              the version
 
@@ -124,9 +138,24 @@ struct Options {
   int64_t ticks = 2;
   std::optional<fs::path> png;
   std::optional<fs::path> dump;
+  std::optional<ReplayOptions> replay;
   bool help = false;
   bool version = false;
 };
+
+ReplayOptions& replayOptions(Options& o) {
+  if (!o.replay) o.replay.emplace();
+  return *o.replay;
+}
+
+LogTime logTime(std::string_view option, std::string_view text) {
+  const auto t = parseLogTime(text);
+  if (!t)
+    throw UsageError(std::string(option) +
+                     " expects a time such as 2027-01-01T03:12:00 or \"01.01.2027 03:12:00\", got '" +
+                     excerpt(text) + "'");
+  return *t;
+}
 
 template <class T>
 T number(std::string_view option, std::string_view text, T minimum, T maximum) {
@@ -202,6 +231,22 @@ const std::vector<OptionRow>& optionTable() {
        [](Options& o, auto name, auto v) { o.ticks = number<int64_t>(name, v, 0, 1'000'000); }},
       {"--png", {}, true, [](Options& o, auto, auto v) { o.png = v; }},
       {"--dump", {}, true, [](Options& o, auto, auto v) { o.dump = v; }},
+      {"--replay", {}, true, [](Options& o, auto, auto v) { replayOptions(o).log = v; }},
+      {"--from", {}, true, [](Options& o, auto n, auto v) { replayOptions(o).play.from = logTime(n, v); }},
+      {"--to", {}, true, [](Options& o, auto n, auto v) { replayOptions(o).play.to = logTime(n, v); }},
+      {"--changes", {}, true, [](Options& o, auto, auto v) { replayOptions(o).changes = v; }},
+      {"--timeline", {}, true, [](Options& o, auto, auto v) { replayOptions(o).timeline = v; }},
+      {"--timeline-size",
+       {},
+       true,
+       [](Options& o, auto n, auto v) {
+         const size_t x = v.find('x');
+         if (x == std::string_view::npos)
+           throw UsageError("--timeline-size expects WxH, got '" + excerpt(v) + "'");
+         replayOptions(o).timelineWidth = number<int>(n, v.substr(0, x), 400, 16000);
+         replayOptions(o).timelineHeight = number<int>(n, v.substr(x + 1), 240, 8000);
+       }},
+      {"--snapshot-at", {}, true, [](Options&, auto, auto) {}},
       {"--help", "-h", false, [](Options& o, auto, auto) { o.help = true; }},
       {"--version", {}, false, [](Options& o, auto, auto) { o.version = true; }},
   };
@@ -236,8 +281,17 @@ Options parseOptions(int argc, char** argv) {
     } else if (inlineValue) {
       throw UsageError(std::string(arg) + " takes no value");
     }
+    if (arg == "--snapshot-at") {  // TIME FILE.png
+      if (i + 1 >= argc) throw UsageError("--snapshot-at needs a time and a file");
+      replayOptions(o).play.snapshots.emplace_back(logTime(arg, value), argv[++i]);
+      continue;
+    }
     row->apply(o, arg, value);
   }
+  if (o.replay && o.replay->log.empty())
+    throw UsageError("--from, --to, --changes, --timeline and --snapshot-at need --replay FILE");
+  if (o.replay && o.script) throw UsageError("--replay and --script exclude each other");
+  if (o.replay && o.window) throw UsageError("--replay runs headless; leave out --window");
   if (o.window && o.headless) throw UsageError("--window and --headless exclude each other");
   if (o.window && o.script) throw UsageError("--script runs headless; leave out --window");
   return o;
@@ -259,7 +313,7 @@ int run(const Options& o) {
   std::error_code ec;
   if (!fs::is_directory(o.project, ec)) throw Fatal("project folder not found: " + o.project.string());
   if (!fs::is_directory(o.drive, ec)) throw Fatal("drive folder not found: " + o.drive.string());
-  const bool window = !o.script && (o.window || (!o.headless && displayAvailable()));
+  const bool window = !o.script && !o.replay && (o.window || (!o.headless && displayAvailable()));
   if (o.window && !displayAvailable()) throw Fatal("--window: no display can be opened (is DISPLAY set?)");
 
   // Everything that can be malformed is read before the page exists.
@@ -287,6 +341,14 @@ int run(const Options& o) {
     if (o.dump) writeText(*o.dump, dumpState(runtime));
     return code;
   };
+
+  if (o.replay) {
+    ReplayOptions replay = *o.replay;
+    replay.play.texts = &texts;
+    if (isatty(STDERR_FILENO)) replay.play.progress = &std::cerr;
+    std::cout << runReplay(runtime, pageSettings, replay);
+    return finish(kOk);
+  }
 
   if (scenario) {
     ScenarioContext context{runtime, pageSettings, &texts};

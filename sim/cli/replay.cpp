@@ -1,0 +1,479 @@
+#include "sim/cli/replay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <unordered_set>
+
+#include "panel/ver1.h"
+#include "platform/colour.h"
+#include "platform/visiwin.h"
+#include "sim/cli/summary.h"
+#include "sim/cli/timeline.h"
+#include "sim/cli/values.h"
+#include "sim/render/canvas.h"
+#include "sim/render/png.h"
+#include "sim/render/render.h"
+#include "sim/runtime/controls.h"
+#include "sim/runtime/runtime.h"
+#include "sim/runtime/sim_form.h"
+#include "sim/runtime/sim_host.h"
+#include "sim/runtime/sim_picture.h"
+
+namespace vestrano::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRowNames[Ver1::kRows] = {"temperature",    "fan",        "supply voltage", "battery",
+                                                "cabinet switch", "accumulator"};
+constexpr TextView kPageVariables[] = {variable::kTemp, variable::kFan,    variable::kVolt,
+                                       variable::kBatt, variable::kSchalt, variable::kAccuCapacity};
+
+std::string fileName(const SimPicture* p) {
+  if (!p) return {};
+  const std::string& name = p->name();
+  const size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// What the page shows, read from its panel's controls.
+struct Shown {
+  std::array<std::optional<int32_t>, 5> colour{};
+  std::array<std::string, 5> picture{};
+  bool accuShown = false;
+  Text accuText;
+};
+
+// The panel's controls, found once.
+class PanelWatch {
+ public:
+  explicit PanelWatch(const SimPage& page) {
+    panel_ = page.form->findAs<Ver1Control>(ver1::kTypeName);
+    if (page.control->Variante() != 1 || !panel_) {
+      panel_ = nullptr;
+      return;
+    }
+    const SimForm& f = panel_->form();
+    for (int16_t i = 0; i < 5; ++i) {
+      boxes_[static_cast<size_t>(i)] = f.find(u"DiagnosePic", i);
+      pictures_[static_cast<size_t>(i)] = f.find(u"FreigabePic", i);
+    }
+    bar_ = f.find(u"Batterie", 5);
+    label_ = f.find(u"BatterieProz");
+  }
+
+  bool watching() const noexcept { return panel_ != nullptr; }
+  int16_t reading(int row) const { return panel_->panel().Werte()[static_cast<size_t>(row)]; }
+
+  Shown read() const {
+    Shown s;
+    for (size_t i = 0; i < 5; ++i) {
+      if (boxes_[i]) s.colour[i] = boxes_[i]->backColor();
+      if (pictures_[i]) s.picture[i] = fileName(pictures_[i]->simPicture());
+    }
+    s.accuShown = bar_ && bar_->visible();
+    if (label_) s.accuText = label_->text();
+    return s;
+  }
+
+ private:
+  const Ver1Control* panel_ = nullptr;
+  std::array<const SimControl*, 5> boxes_{};
+  std::array<const SimControl*, 5> pictures_{};
+  const SimControl* bar_ = nullptr;
+  const SimControl* label_ = nullptr;
+};
+
+// Turns each refresh's effect into changes. A refresh that journaled nothing but its event, the
+// panel's DatenLesen and its reads touched no control: the controls are read only after others.
+class Recorder {
+ public:
+  Recorder(SimRuntime& runtime, const SimPage& page, const ChangeHandler& onChange)
+      : host_(runtime.host()), watch_(page), onChange_(onChange) {
+    if (watch_.watching()) shown_ = watch_.read();
+    reportsSeen_ = host_.reports().total();
+    mark_ = host_.journal().size();
+  }
+
+  void observe(LogTime time) {
+    const bool quiet = quietSince(mark_);
+    mark_ = host_.journal().size();
+    if (!quiet && watch_.watching()) compare(time);
+    reports(time);
+  }
+
+ private:
+  bool quietSince(size_t mark) const {
+    const Journal& j = host_.journal();
+    const auto& ring = j.entries();
+    const size_t fresh = j.size() - mark;
+    if (fresh > ring.size()) return false;
+    for (size_t k = ring.size() - fresh; k < ring.size(); ++k) {
+      const JournalEntry& e = ring[k];
+      if (e.op == Operation::Read || e.op == Operation::Event) continue;
+      if (e.op == Operation::Put && e.view(e.member) == "DatenLesen") continue;
+      return false;
+    }
+    return true;
+  }
+
+  void compare(LogTime time) {
+    Shown now = watch_.read();
+    for (size_t i = 0; i < 5; ++i) {
+      if (now.colour[i] == shown_.colour[i] && now.picture[i] == shown_.picture[i]) continue;
+      PageChange c;
+      c.kind = PageChange::Kind::Row;
+      c.time = time;
+      c.row = static_cast<int>(i);
+      c.reading = watch_.reading(c.row);
+      c.colour = now.colour[i];
+      c.picture = now.picture[i];
+      onChange_(c);
+    }
+    if (now.accuShown != shown_.accuShown || now.accuText != shown_.accuText) {
+      PageChange c;
+      c.kind = PageChange::Kind::Accumulator;
+      c.time = time;
+      c.row = 5;
+      c.reading = watch_.reading(5);
+      c.shown = now.accuShown;
+      c.text = toUtf8(now.accuText);
+      onChange_(c);
+    }
+    shown_ = std::move(now);
+  }
+
+  void reports(LogTime time) {
+    const auto& ring = host_.reports();
+    const uint64_t fresh = ring.total() - reportsSeen_;
+    reportsSeen_ = ring.total();
+    if (fresh == 0) return;
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(fresh, ring.size()));
+    for (size_t k = ring.size() - kept; k < ring.size(); ++k) {
+      const Report& r = ring[k];
+      PageChange c;
+      c.kind = PageChange::Kind::Report;
+      c.time = time;
+      c.number = r.number;
+      c.description = toUtf8(r.description);
+      c.procedure = toUtf8(r.procedure);
+      onChange_(c);
+    }
+  }
+
+  SimHost& host_;
+  PanelWatch watch_;
+  const ChangeHandler& onChange_;
+  Shown shown_;
+  uint64_t reportsSeen_ = 0;
+  size_t mark_ = 0;
+};
+
+[[noreturn]] void tooLong(const LogReader& log, const LogSample& s, LogTime start) {
+  throw InputError(log.fileName(), s.line,
+                   "the sample at " + formatLogTime(s.time) + " lies more than 400 days after the start " +
+                       formatLogTime(start) + "; cut the log with --from and --to");
+}
+
+std::string csvField(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string number(double d) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", d);
+  return buffer;
+}
+
+std::string duration(LogTime ms) {
+  const int64_t s = (ms + 500) / 1000;
+  char buffer[48];
+  if (s >= 86400)
+    std::snprintf(buffer, sizeof buffer, "%lldd %02lld:%02lld:%02lld", static_cast<long long>(s / 86400),
+                  static_cast<long long>(s / 3600 % 24), static_cast<long long>(s / 60 % 60),
+                  static_cast<long long>(s % 60));
+  else
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  return buffer;
+}
+
+std::string padded(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string summaryText(const std::string& file, const LogReader& log, const PlayResult& r, const Timeline& t,
+                        const std::optional<fs::path>& changes, uint64_t changeCount) {
+  std::ostringstream out;
+  const char* delimiter = log.delimiter() == '\t' ? "tab" : log.delimiter() == ',' ? "','" : "';'";
+  out << "Replay of " << file << " (" << (log.shape() == LogShape::Long ? "long" : "wide") << ", "
+      << delimiter << "): " << formatLogTime(r.start) << " to " << formatLogTime(r.end) << ", " << r.refreshes
+      << " refreshes, " << r.samples << " samples of " << r.variables << " variables (" << r.pageVariables
+      << " read by the page)\n";
+  if (r.secondVariant) out << "  the second panel variant was chosen: only its reports are recorded\n";
+  out << "  " << padded("row", 16) << padded("grey", 13) << padded("yellow", 13) << padded("red", 13)
+      << "Esc picture\n";
+  for (size_t i = 0; i < 5; ++i) {
+    LogTime grey = 0, yellow = 0, red = 0, esc = 0;
+    const auto& marks = t.rows()[i];
+    for (size_t k = 0; k < marks.size(); ++k) {
+      const LogTime until = k + 1 < marks.size() ? marks[k + 1].time : r.end;
+      const LogTime span = until - marks[k].time;
+      if (marks[k].colour == colour::kYellow)
+        yellow += span;
+      else if (marks[k].colour == colour::kRed)
+        red += span;
+      else if (marks[k].colour == colour::kLightGrey)
+        grey += span;
+      if (marks[k].esc) esc += span;
+    }
+    out << "  " << padded(kRowNames[i], 16) << padded(duration(grey), 13) << padded(duration(yellow), 13)
+        << padded(duration(red), 13) << duration(esc) << '\n';
+  }
+  LogTime hidden = 0;
+  std::optional<std::pair<int16_t, LogTime>> lowest;
+  const auto& accu = t.accumulator();
+  for (size_t k = 0; k < accu.size(); ++k) {
+    const LogTime until = k + 1 < accu.size() ? accu[k + 1].time : r.end;
+    if (!accu[k].shown) hidden += until - accu[k].time;
+    if (accu[k].shown && (!lowest || accu[k].reading < lowest->first))
+      lowest = {accu[k].reading, accu[k].time};
+  }
+  if (accu.empty()) hidden = r.end - r.start;
+  out << "  accumulator: ";
+  if (lowest)
+    out << "lowest " << lowest->first << "% at " << formatLogTime(lowest->second);
+  else
+    out << "never shown";
+  out << ", hidden " << duration(hidden) << '\n';
+  uint64_t reports = 0;
+  for (const auto& run : t.reports()) reports += run.count;
+  out << "  reports: " << (reports ? std::to_string(reports) : "none") << '\n';
+  if (changes) out << "Changes: " << changeCount << " written to " << changes->string() << '\n';
+  return out.str();
+}
+
+}  // namespace
+
+bool PageChange::esc() const { return picture.find("_Esc_") != std::string::npos; }
+
+const char* rowName(int row) { return row >= 0 && row < Ver1::kRows ? kRowNames[row] : "report"; }
+
+PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, const fs::path& log,
+                   const PlayOptions& options, const ChangeHandler& onChange) {
+  LogReader reader(log);
+  std::optional<LogReader> names;
+  if (reader.shape() == LogShape::Long) names.emplace(log);
+  return playLog(runtime, settings, reader, names ? &*names : nullptr, options, onChange);
+}
+
+PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
+                   const PlayOptions& options, const ChangeHandler& onChange) {
+  VariableStore& variables = runtime.host().variables();
+  PlayResult result;
+  LogSample sample;
+  if (namesPass)
+    while (namesPass->next(sample)) {
+    }
+  const std::vector<Text>& logged = namesPass ? namesPass->names() : log.names();
+  // The log overrides what it names: until its first sample a variable is missing.
+  for (const Text& name : logged) variables.remove(name);
+
+  bool more = log.next(sample);
+  if (!more) throw InputError("the log " + log.fileName() + " has no samples");
+  const LogTime start = std::max(sample.time, options.from.value_or(sample.time));
+  if (options.to && *options.to < start)
+    throw InputError("--to " + formatLogTime(*options.to) + " is before the replay's start " +
+                     formatLogTime(start));
+  auto snapshots = options.snapshots;
+  std::stable_sort(snapshots.begin(), snapshots.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!snapshots.empty() && snapshots.front().first < start)
+    throw InputError("--snapshot-at " + formatLogTime(snapshots.front().first) +
+                     " is before the page was shown at " + formatLogTime(start));
+
+  std::vector<Text> names = log.names();
+  LogTime lastSample = sample.time;
+  const auto apply = [&](LogTime until) {
+    while (more && sample.time <= until) {
+      if (sample.time - start > kMaxReplaySpanMs) tooLong(log, sample, start);
+      if (sample.variable >= names.size()) names = log.names();
+      variables.set(names[sample.variable], std::move(sample.value));
+      ++result.samples;
+      lastSample = sample.time;
+      more = log.next(sample);
+    }
+  };
+  apply(start);
+
+  const PageId id = runtime.createPage(settings);
+  if (id == kNoPage) throw InputError("the page could not be built");
+  const SimScreen screen = runtime.screen();
+  runtime.resize(id, static_cast<float>(screen.width) * screen.twipsPerPixelX,
+                 static_cast<float>(screen.height) * screen.twipsPerPixelY);
+  const SimPage& page = *runtime.page(id);
+  Recorder recorder(runtime, page, onChange);
+  result.secondVariant = page.control->Variante() != 1;
+  const LogTime origin = start - runtime.now();
+  runtime.show(id);
+  recorder.observe(start);
+  ++result.refreshes;
+
+  Canvas canvas{0, 0};
+  std::optional<PngEncoder> png;
+  size_t nextSnapshot = 0;
+  const auto snapshotsBefore = [&](std::optional<LogTime> moment) {
+    for (; nextSnapshot < snapshots.size() && (!moment || snapshots[nextSnapshot].first < *moment);
+         ++nextSnapshot) {
+      RenderOptions render;
+      render.texts = options.texts;
+      if (!png) png.emplace();
+      try {
+        renderScreen(runtime, canvas, render);
+        canvas.savePng(snapshots[nextSnapshot].second, &*png);
+      } catch (const std::exception& e) {
+        throw InputError(e.what());
+      }
+    }
+  };
+
+  const int64_t tickMs = SimRuntime::designTickMs();
+  LogTime now = start;
+  auto lastProgress = std::chrono::steady_clock::now();
+  for (;;) {
+    const LogTime moment = now + tickMs;
+    if (options.to && moment > *options.to) break;
+    if (!more && moment > lastSample) break;
+    snapshotsBefore(moment);
+    apply(moment);
+    if (!runtime.tick()) break;
+    now = origin + runtime.now();
+    recorder.observe(now);
+    ++result.refreshes;
+    if (options.progress && (result.refreshes & 0x3FFF) == 0) {
+      const auto wall = std::chrono::steady_clock::now();
+      if (wall - lastProgress >= std::chrono::seconds(1)) {
+        lastProgress = wall;
+        const uint64_t percent = log.size() ? log.bytesRead() * 100 / log.size() : 0;
+        *options.progress << "vestrano-sim: replayed to " << formatLogTime(now) << " (" << percent
+                          << "% of the log)\n"
+                          << std::flush;
+      }
+    }
+  }
+  snapshotsBefore(std::nullopt);
+  result.start = start;
+  result.end = now;
+  result.variables = logged.size();
+  for (const Text& name : logged)
+    if (std::find(std::begin(kPageVariables), std::end(kPageVariables), name) != std::end(kPageVariables))
+      ++result.pageVariables;
+  return result;
+}
+
+ChangeList::ChangeList(const fs::path& file) : file_(file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != ".csv" && extension != ".json")
+    throw InputError("--changes " + excerpt(file.string()) + ": the name has to end in .csv or .json");
+  json_ = extension == ".json";
+  out_ = std::make_unique<std::ofstream>(file, std::ios::binary);
+  if (!*out_) throw InputError("cannot write " + file.string());
+  if (json_)
+    *out_ << "[";
+  else
+    *out_ << "time,kind,row,name,reading,colour,picture,shown,text,number,procedure,description\n";
+}
+
+ChangeList::~ChangeList() = default;
+
+void ChangeList::add(const PageChange& c) {
+  ++count_;
+  const char* kind = c.kind == PageChange::Kind::Row           ? "row"
+                     : c.kind == PageChange::Kind::Accumulator ? "accumulator"
+                                                               : "report";
+  if (json_) {
+    nlohmann::ordered_json j;
+    j["time"] = formatLogTime(c.time);
+    j["kind"] = kind;
+    if (c.kind != PageChange::Kind::Report) {
+      j["row"] = c.row;
+      j["name"] = rowName(c.row);
+      j["reading"] = c.reading;
+    }
+    if (c.kind == PageChange::Kind::Row) {
+      j["colour"] =
+          c.colour ? nlohmann::ordered_json(colourWord(*c.colour)) : nlohmann::ordered_json(nullptr);
+      j["picture"] = c.picture.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(c.picture);
+    } else if (c.kind == PageChange::Kind::Accumulator) {
+      j["shown"] = c.shown;
+      j["text"] = c.text;
+    } else {
+      j["number"] = c.number;
+      j["procedure"] = c.procedure;
+      j["description"] = c.description;
+    }
+    *out_ << (count_ == 1 ? "\n  " : ",\n  ")
+          << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  std::string line = formatLogTime(c.time) + ',' + kind + ',';
+  if (c.kind == PageChange::Kind::Report) {
+    line += ",,,,,,," + number(c.number) + ',' + csvField(c.procedure) + ',' + csvField(c.description);
+  } else if (c.kind == PageChange::Kind::Row) {
+    line += std::to_string(c.row) + ',' + rowName(c.row) + ',' + std::to_string(c.reading) + ',' +
+            (c.colour ? colourWord(*c.colour) : "") + ',' + csvField(c.picture) + ",,,,,";
+  } else {
+    line += std::to_string(c.row) + ',' + rowName(c.row) + ',' + std::to_string(c.reading) + ",,," +
+            (c.shown ? "true" : "false") + ',' + csvField(c.text) + ",,,";
+  }
+  *out_ << line << '\n';
+}
+
+void ChangeList::finish() {
+  if (json_) *out_ << (count_ ? "\n]\n" : "]\n");
+  out_->close();
+  if (!*out_) throw InputError("cannot write " + file_.string());
+}
+
+std::string runReplay(SimRuntime& runtime, const PageSettings& settings, const ReplayOptions& options) {
+  LogReader reader(options.log);
+  std::optional<LogReader> names;
+  if (reader.shape() == LogShape::Long) names.emplace(options.log);
+  std::optional<ChangeList> list;
+  if (options.changes) list.emplace(*options.changes);
+  Timeline timeline;
+  const PlayResult result =
+      playLog(runtime, settings, reader, names ? &*names : nullptr, options.play, [&](const PageChange& c) {
+        timeline.add(c);
+        if (list) list->add(c);
+      });
+  timeline.finish(result.start, result.end);
+  if (list) list->finish();
+  if (options.timeline)
+    timeline.save(*options.timeline, options.timelineWidth, options.timelineHeight,
+                  options.log.filename().string());
+  std::string text =
+      summaryText(options.log.string(), reader, result, timeline, options.changes, list ? list->count() : 0);
+  if (options.timeline) text += "Timeline written to " + options.timeline->string() + '\n';
+  for (const auto& [moment, file] : options.play.snapshots)
+    text += "Snapshot at " + formatLogTime(moment) + " written to " + file.string() + '\n';
+  return text;
+}
+
+}  // namespace vestrano::sim

@@ -1,0 +1,106 @@
+#pragma once
+// Plays a data logger's record through the page on the simulated clock: the page is created and
+// shown at the first sample's moment, and every refresh sees, for each logged variable, the last
+// value logged at or before it. What the page showed is taken from its controls as the runtime
+// left them after each refresh, change by change.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "page/vestrano.h"
+#include "sim/cli/logcsv.h"
+
+namespace vestrano::sim {
+
+class SimRuntime;
+class TextTable;
+
+// The longest stretch of log time played from the start; a later sample is refused.
+inline constexpr LogTime kMaxReplaySpanMs = 400LL * 24 * 3600 * 1000;
+
+// One change of what the page shows.
+struct PageChange {
+  enum class Kind : uint8_t { Row, Accumulator, Report };
+  Kind kind = Kind::Row;
+  LogTime time = 0;
+  int row = 0;                    // 0 to 4 for a row, 5 for the accumulator
+  int16_t reading = 0;            // the panel's reading of the row at that refresh
+  std::optional<int32_t> colour;  // the box's colour (0x00BBGGRR), rows 0 to 4
+  std::string picture;            // the status picture's file name, empty for none
+  bool shown = false;             // the accumulator row is shown
+  std::string text;               // its percentage text
+  double number = 0;              // a report's number, description and procedure
+  std::string description;
+  std::string procedure;
+
+  bool esc() const;  // the status picture is the Esc picture
+};
+
+using ChangeHandler = std::function<void(const PageChange&)>;
+
+struct PlayOptions {
+  std::optional<LogTime> from, to;
+  // Moments whose page is written as a PNG, in any order.
+  std::vector<std::pair<LogTime, std::filesystem::path>> snapshots;
+  const TextTable* texts = nullptr;
+  std::ostream* progress = nullptr;  // a progress line now and then on long replays
+};
+
+struct PlayResult {
+  LogTime start = 0, end = 0;  // the first and the last refresh
+  uint64_t refreshes = 0;
+  uint64_t samples = 0;      // samples applied
+  size_t variables = 0;      // variables the log names
+  size_t pageVariables = 0;  // of them, the ones the page reads
+  bool secondVariant = false;
+};
+
+// Plays the log on a runtime with no page yet; InputError for a malformed log, a snapshot moment
+// before the start, or a log spanning more than kMaxReplaySpanMs from its start. A long log is
+// read twice: first for the names it logs, which are missing until their first sample.
+PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, const std::filesystem::path& log,
+                   const PlayOptions& options, const ChangeHandler& onChange);
+// The same over a reader (and, for the long shape, a second one over the same bytes for the
+// names, or none when the names are taken as they come).
+PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
+                   const PlayOptions& options, const ChangeHandler& onChange);
+
+struct ReplayOptions {
+  std::filesystem::path log;
+  std::optional<std::filesystem::path> changes;   // .csv or .json
+  std::optional<std::filesystem::path> timeline;  // .png
+  int timelineWidth = 1600, timelineHeight = 640;
+  PlayOptions play;
+};
+
+// The command line's replay: plays the log, writes the change list and the timeline, and
+// returns the summary text. InputError for a bad log or a file that cannot be written.
+std::string runReplay(SimRuntime& runtime, const PageSettings& settings, const ReplayOptions& options);
+
+// The change list's two forms, written as the changes come.
+class ChangeList {
+ public:
+  // InputError when the file cannot be written or its extension is neither .csv nor .json.
+  explicit ChangeList(const std::filesystem::path& file);
+  ~ChangeList();
+  void add(const PageChange& change);
+  // Closes the list; InputError when the file could not be written.
+  void finish();
+  uint64_t count() const noexcept { return count_; }
+
+ private:
+  std::filesystem::path file_;
+  std::unique_ptr<std::ofstream> out_;
+  bool json_ = false;
+  uint64_t count_ = 0;
+};
+
+// The row's name as the summary gives it: temperature, fan, ...
+const char* rowName(int row);
+
+}  // namespace vestrano::sim
