@@ -137,6 +137,13 @@ void Timeline::save(const std::filesystem::path& file, int width, int height,
   cairo_set_source_rgb(cr, 0, 0, 0);
   text(cr, lx + 21, 45, "accumulator %", 12);
   lx += 130;
+  cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
+  cairo_rectangle(cr, lx, 34, 16, 12);
+  cairo_fill(cr);
+  hatch(cr, lx, 34, lx + 16, 46, {0.6, 0.6, 0.6}, 5);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  text(cr, lx + 21, 45, "accumulator hidden", 12);
+  lx += 160;
   cairo_set_source_rgb(cr, 0.8, 0, 0);
   cairo_rectangle(cr, lx + 7, 34, 2, 12);
   cairo_fill(cr);
