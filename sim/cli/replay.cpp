@@ -310,12 +310,12 @@ PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, LogReader&
   LogTime lastSample = sample.time;
   const auto apply = [&](LogTime until) {
     while (more && sample.time <= until) {
-      if (sample.time - start > kMaxReplaySpanMs) tooLong(log, sample, start);
       if (sample.variable >= names.size()) names = log.names();
       variables.set(names[sample.variable], std::move(sample.value));
       ++result.samples;
       lastSample = sample.time;
       more = log.next(sample);
+      if (more && sample.time - start > kMaxReplaySpanMs) tooLong(log, sample, start);
     }
   };
   apply(start);
