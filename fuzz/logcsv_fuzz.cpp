@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int line = 0;
     while (reader.next(sample)) {
       check(!last || sample.time >= *last);
-      check(sample.line >= line && sample.line >= 2);
+      // Lines are counted by their line feeds: a lone CR ends a record, not a line.
+      check(sample.line >= line && sample.line >= 1);
       check(sample.variable < reader.names().size());
       check(!reader.names()[sample.variable].empty());
       const VarType type = sample.value.type();

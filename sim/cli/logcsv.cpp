@@ -228,8 +228,11 @@ LogReader::LogReader(std::string content, std::string fileName) : fileName_(std:
   start();
 }
 
-LogReader::~LogReader() {
-  if (parser_) csv_free(parser_.get());
+LogReader::~LogReader() = default;
+
+void LogReader::ParserFree::operator()(csv_parser* p) const noexcept {
+  csv_free(p);
+  delete p;
 }
 
 void LogReader::start() {
@@ -254,11 +257,10 @@ void LogReader::start() {
                      "expected a header of a time column and a name and value column, or one column a "
                      "variable, separated by ';', ',' or tab, got '" +
                          excerpt(first) + "'");
-  parser_ = std::make_unique<csv_parser>();
-  if (csv_init(parser_.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    parser_.reset();
+  auto parser = std::make_unique<csv_parser>();
+  if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0)
     throw InputError("cannot read the log " + fileName_ + ": out of memory");
-  }
+  parser_.reset(parser.release());
   csv_set_delim(parser_.get(), static_cast<unsigned char>(delimiter_));
   csv_set_space_func(parser_.get(), delimiter_ == '\t' ? blankOnly : blankOrTab);
   // Read until the header record is complete.

@@ -89,7 +89,11 @@ class LogReader {
   std::unique_ptr<std::istream> in_;
   uint64_t size_ = 0;
   uint64_t consumed_ = 0;
-  std::unique_ptr<csv_parser> parser_;
+  // Frees the parser's buffers too, also when the constructor throws.
+  struct ParserFree {
+    void operator()(csv_parser* p) const noexcept;
+  };
+  std::unique_ptr<csv_parser, ParserFree> parser_;
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false, finished_ = false;
