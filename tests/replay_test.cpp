@@ -341,7 +341,7 @@ TEST_F(ReplayCommand, WritesTheChangeListTimelineAndSummary) {
 
 TEST_F(ReplayCommand, BadInputAndUsageAreClearErrors) {
   EXPECT_EQ(run("--from 2027-01-01T00:00:00"), 2);
-  EXPECT_NE(err_.find("--from, --to, --changes, --timeline and --snapshot-at need --replay FILE"),
+  EXPECT_NE(err_.find("--from, --to, --changes, --timeline, --snapshot-at and --speed need --replay FILE"),
             std::string::npos);
   EXPECT_EQ(run("--replay x.csv --to " + std::string(300, '7')), 2);
   EXPECT_NE(err_.find("--to expects a time"), std::string::npos);

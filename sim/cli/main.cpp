@@ -64,10 +64,12 @@ Options (paths relative to the current directory):
   --ticks N              headless run: timer ticks of 500 ms after show [2]
   --png FILE             headless run: where the PNG goes [vestrano-<W>.png]
   --dump FILE            write the JSON state dump at the end of the run
-  --replay FILE          play a data logger's CSV export through the page, headless and as fast
-                         as the machine allows, then print what each row showed for how long;
+  --replay FILE          play a data logger's CSV export through the page, then print what each
+                         row showed for how long; headless as fast as the machine allows, in the
+                         live window at --speed (the rest of the log is played once it closes);
                          the log overrides the variables it names, which are missing until their
-                         first sample; see docs/replay.md for the CSV forms read
+                         first sample; lines up to 64 KiB, 4096 variables, 400 days of log time;
+                         see docs/replay.md for the CSV forms read
   --from TIME, --to TIME replay only this window of log time: 2027-01-01T03:12:00 or
                          "01.01.2027 03:12:00"; samples before --from still hold
   --changes FILE         replay: every change of what the page showed, .csv or .json
@@ -75,6 +77,8 @@ Options (paths relative to the current directory):
   --timeline-size WxH    its size in pixels [1600x640]
   --snapshot-at TIME FILE.png
                          replay: the screen as it was at TIME; repeatable
+  --speed N              replay in the live window: N times real time, 1 to 10000 [1]; the
+                         window's title shows the logged time
   -h, --help             this text
   --version              the version
 
@@ -247,6 +251,10 @@ const std::vector<OptionRow>& optionTable() {
          replayOptions(o).timelineHeight = number<int>(n, v.substr(x + 1), 240, 8000);
        }},
       {"--snapshot-at", {}, true, [](Options&, auto, auto) {}},
+      {"--speed",
+       {},
+       true,
+       [](Options& o, auto n, auto v) { replayOptions(o).speed = number<int64_t>(n, v, 1, 10'000); }},
       {"--help", "-h", false, [](Options& o, auto, auto) { o.help = true; }},
       {"--version", {}, false, [](Options& o, auto, auto) { o.version = true; }},
   };
@@ -289,9 +297,10 @@ Options parseOptions(int argc, char** argv) {
     row->apply(o, arg, value);
   }
   if (o.replay && o.replay->log.empty())
-    throw UsageError("--from, --to, --changes, --timeline and --snapshot-at need --replay FILE");
+    throw UsageError("--from, --to, --changes, --timeline, --snapshot-at and --speed need --replay FILE");
   if (o.replay && o.script) throw UsageError("--replay and --script exclude each other");
-  if (o.replay && o.window) throw UsageError("--replay runs headless; leave out --window");
+  if (o.replay && o.replay->speed != 1 && o.headless)
+    throw UsageError("--speed is for the live window; a headless replay runs as fast as it can");
   if (o.window && o.headless) throw UsageError("--window and --headless exclude each other");
   if (o.window && o.script) throw UsageError("--script runs headless; leave out --window");
   return o;
@@ -313,7 +322,7 @@ int run(const Options& o) {
   std::error_code ec;
   if (!fs::is_directory(o.project, ec)) throw Fatal("project folder not found: " + o.project.string());
   if (!fs::is_directory(o.drive, ec)) throw Fatal("drive folder not found: " + o.drive.string());
-  const bool window = !o.script && !o.replay && (o.window || (!o.headless && displayAvailable()));
+  const bool window = !o.script && (o.window || (!o.headless && displayAvailable()));
   if (o.window && !displayAvailable()) throw Fatal("--window: no display can be opened (is DISPLAY set?)");
 
   // Everything that can be malformed is read before the page exists.
@@ -345,6 +354,8 @@ int run(const Options& o) {
   if (o.replay) {
     ReplayOptions replay = *o.replay;
     replay.play.texts = &texts;
+    replay.window = window;
+    replay.quitAfterMs = o.quitAfterMs;
     if (isatty(STDERR_FILENO)) replay.play.progress = &std::cerr;
     std::cout << runReplay(runtime, pageSettings, replay);
     return finish(kOk);

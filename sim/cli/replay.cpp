@@ -19,6 +19,7 @@
 #include "sim/render/canvas.h"
 #include "sim/render/png.h"
 #include "sim/render/render.h"
+#include "sim/render/window.h"
 #include "sim/runtime/controls.h"
 #include "sim/runtime/runtime.h"
 #include "sim/runtime/sim_form.h"
@@ -90,6 +91,8 @@ class PanelWatch {
   const SimControl* bar_ = nullptr;
   const SimControl* label_ = nullptr;
 };
+
+}  // namespace
 
 // Turns each refresh's effect into changes. A refresh that journaled nothing but its event, the
 // panel's DatenLesen and its reads touched no control: the controls are read only after others.
@@ -175,6 +178,8 @@ class Recorder {
   uint64_t reportsSeen_ = 0;
   size_t mark_ = 0;
 };
+
+namespace {
 
 [[noreturn]] void tooLong(const LogReader& log, const LogSample& s, LogTime start) {
   throw InputError(log.fileName(), s.line,
@@ -281,44 +286,32 @@ PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, const fs::
   return playLog(runtime, settings, reader, names ? &*names : nullptr, options, onChange);
 }
 
-PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
-                   const PlayOptions& options, const ChangeHandler& onChange) {
+Player::Player(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
+               const PlayOptions& options, ChangeHandler onChange)
+    : runtime_(runtime), log_(log), options_(options), onChange_(std::move(onChange)) {
   VariableStore& variables = runtime.host().variables();
-  PlayResult result;
-  LogSample sample;
   if (namesPass)
-    while (namesPass->next(sample)) {
+    while (namesPass->next(sample_)) {
     }
-  const std::vector<Text>& logged = namesPass ? namesPass->names() : log.names();
+  logged_ = namesPass ? namesPass->names() : log.names();
   // The log overrides what it names: until its first sample a variable is missing.
-  for (const Text& name : logged) variables.remove(name);
+  for (const Text& name : logged_) variables.remove(name);
 
-  bool more = log.next(sample);
-  if (!more) throw InputError("the log " + log.fileName() + " has no samples");
-  const LogTime start = std::max(sample.time, options.from.value_or(sample.time));
-  if (options.to && *options.to < start)
+  more_ = log.next(sample_);
+  if (!more_) throw InputError("the log " + log.fileName() + " has no samples");
+  start_ = std::max(sample_.time, options.from.value_or(sample_.time));
+  if (options.to && *options.to < start_)
     throw InputError("--to " + formatLogTime(*options.to) + " is before the replay's start " +
-                     formatLogTime(start));
-  auto snapshots = options.snapshots;
-  std::stable_sort(snapshots.begin(), snapshots.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (!snapshots.empty() && snapshots.front().first < start)
-    throw InputError("--snapshot-at " + formatLogTime(snapshots.front().first) +
-                     " is before the page was shown at " + formatLogTime(start));
-
-  std::vector<Text> names = log.names();
-  LogTime lastSample = sample.time;
-  const auto apply = [&](LogTime until) {
-    while (more && sample.time <= until) {
-      if (sample.variable >= names.size()) names = log.names();
-      variables.set(names[sample.variable], std::move(sample.value));
-      ++result.samples;
-      lastSample = sample.time;
-      more = log.next(sample);
-      if (more && sample.time - start > kMaxReplaySpanMs) tooLong(log, sample, start);
-    }
-  };
-  apply(start);
+                     formatLogTime(start_));
+  snapshots_ = options.snapshots;
+  std::stable_sort(snapshots_.begin(), snapshots_.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  if (!snapshots_.empty() && snapshots_.front().first < start_)
+    throw InputError("--snapshot-at " + formatLogTime(snapshots_.front().first) +
+                     " is before the page was shown at " + formatLogTime(start_));
+  names_ = log.names();
+  lastSample_ = sample_.time;
+  apply(start_);
 
   const PageId id = runtime.createPage(settings);
   if (id == kNoPage) throw InputError("the page could not be built");
@@ -326,63 +319,99 @@ PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, LogReader&
   runtime.resize(id, static_cast<float>(screen.width) * screen.twipsPerPixelX,
                  static_cast<float>(screen.height) * screen.twipsPerPixelY);
   const SimPage& page = *runtime.page(id);
-  Recorder recorder(runtime, page, onChange);
-  result.secondVariant = page.control->Variante() != 1;
-  const LogTime origin = start - runtime.now();
+  recorder_ = std::make_unique<Recorder>(runtime, page, onChange_);
+  result_.secondVariant = page.control->Variante() != 1;
+  origin_ = start_ - runtime.now();
   runtime.show(id);
-  recorder.observe(start);
-  ++result.refreshes;
+  recorder_->observe(start_);
+  ++result_.refreshes;
+  now_ = start_;
+  lastProgress_ = std::chrono::steady_clock::now();
+}
 
-  Canvas canvas{0, 0};
-  std::optional<PngEncoder> png;
-  size_t nextSnapshot = 0;
-  const auto snapshotsBefore = [&](std::optional<LogTime> moment) {
-    for (; nextSnapshot < snapshots.size() && (!moment || snapshots[nextSnapshot].first < *moment);
-         ++nextSnapshot) {
-      RenderOptions render;
-      render.texts = options.texts;
-      if (!png) png.emplace();
-      try {
-        renderScreen(runtime, canvas, render);
-        canvas.savePng(snapshots[nextSnapshot].second, &*png);
-      } catch (const std::exception& e) {
-        throw InputError(e.what());
-      }
-    }
-  };
+Player::~Player() = default;
 
-  const int64_t tickMs = SimRuntime::designTickMs();
-  LogTime now = start;
-  auto lastProgress = std::chrono::steady_clock::now();
-  for (;;) {
-    const LogTime moment = now + tickMs;
-    if (options.to && moment > *options.to) break;
-    if (!more && moment > lastSample) break;
-    snapshotsBefore(moment);
-    apply(moment);
-    if (!runtime.tick()) break;
-    now = origin + runtime.now();
-    recorder.observe(now);
-    ++result.refreshes;
-    if (options.progress && (result.refreshes & 0x3FFF) == 0) {
-      const auto wall = std::chrono::steady_clock::now();
-      if (wall - lastProgress >= std::chrono::seconds(1)) {
-        lastProgress = wall;
-        const uint64_t percent = log.size() ? log.bytesRead() * 100 / log.size() : 0;
-        *options.progress << "vestrano-sim: replayed to " << formatLogTime(now) << " (" << percent
-                          << "% of the log)\n"
-                          << std::flush;
-      }
+void Player::apply(LogTime until) {
+  VariableStore& variables = runtime_.host().variables();
+  while (more_ && sample_.time <= until) {
+    if (sample_.variable >= names_.size()) names_ = log_.names();
+    variables.set(names_[sample_.variable], std::move(sample_.value));
+    ++result_.samples;
+    lastSample_ = sample_.time;
+    more_ = log_.next(sample_);
+    if (more_ && sample_.time - start_ > kMaxReplaySpanMs) tooLong(log_, sample_, start_);
+  }
+}
+
+void Player::snapshotsBefore(std::optional<LogTime> moment) {
+  for (; nextSnapshot_ < snapshots_.size() && (!moment || snapshots_[nextSnapshot_].first < *moment);
+       ++nextSnapshot_) {
+    RenderOptions render;
+    render.texts = options_.texts;
+    if (!png_) png_ = std::make_unique<PngEncoder>();
+    if (!canvas_) canvas_ = std::make_unique<Canvas>(0, 0);
+    try {
+      renderScreen(runtime_, *canvas_, render);
+      canvas_->savePng(snapshots_[nextSnapshot_].second, png_.get());
+    } catch (const std::exception& e) {
+      throw InputError(e.what());
     }
   }
+}
+
+bool Player::step() {
+  if (ended_) return false;
+  const LogTime moment = now_ + SimRuntime::designTickMs();
+  if ((options_.to && moment > *options_.to) || (!more_ && moment > lastSample_)) {
+    ended_ = true;
+    return false;
+  }
+  snapshotsBefore(moment);
+  apply(moment);
+  if (!runtime_.tick()) {
+    ended_ = true;
+    return false;
+  }
+  now_ = origin_ + runtime_.now();
+  recorder_->observe(now_);
+  ++result_.refreshes;
+  if (options_.progress && (result_.refreshes & 0x3FFF) == 0) {
+    const auto wall = std::chrono::steady_clock::now();
+    if (wall - lastProgress_ >= std::chrono::seconds(1)) {
+      lastProgress_ = wall;
+      const uint64_t percent = log_.size() ? log_.bytesRead() * 100 / log_.size() : 0;
+      *options_.progress << "vestrano-sim: replayed to " << formatLogTime(now_) << " (" << percent
+                         << "% of the log)\n"
+                         << std::flush;
+    }
+  }
+  return true;
+}
+
+bool Player::playUntil(LogTime until) {
+  while (!ended_ && now_ + SimRuntime::designTickMs() <= until)
+    if (!step()) break;
+  return !ended_;
+}
+
+PlayResult Player::finish() {
+  while (step()) {
+  }
   snapshotsBefore(std::nullopt);
-  result.start = start;
-  result.end = now;
-  result.variables = logged.size();
-  for (const Text& name : logged)
+  result_.start = start_;
+  result_.end = now_;
+  result_.variables = logged_.size();
+  result_.pageVariables = 0;
+  for (const Text& name : logged_)
     if (std::find(std::begin(kPageVariables), std::end(kPageVariables), name) != std::end(kPageVariables))
-      ++result.pageVariables;
-  return result;
+      ++result_.pageVariables;
+  return result_;
+}
+
+PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
+                   const PlayOptions& options, const ChangeHandler& onChange) {
+  Player player(runtime, settings, log, namesPass, options, onChange);
+  return player.finish();
 }
 
 ChangeList::ChangeList(const fs::path& file) : file_(file) {
@@ -458,11 +487,26 @@ std::string runReplay(SimRuntime& runtime, const PageSettings& settings, const R
   std::optional<ChangeList> list;
   if (options.changes) list.emplace(*options.changes);
   Timeline timeline;
-  const PlayResult result =
-      playLog(runtime, settings, reader, names ? &*names : nullptr, options.play, [&](const PageChange& c) {
-        timeline.add(c);
-        if (list) list->add(c);
-      });
+  Player player(runtime, settings, reader, names ? &*names : nullptr, options.play, [&](const PageChange& c) {
+    timeline.add(c);
+    if (list) list->add(c);
+  });
+  if (options.window) {
+    WindowOptions window;
+    window.texts = options.play.texts;
+    window.quitAfterMs = options.quitAfterMs;
+    LogTime target = player.start();
+    window.advance = [&](int64_t realMs) {
+      target += realMs * options.speed;
+      player.playUntil(target);
+    };
+    window.title = [&] {
+      return "Vestrano replay " + formatLogTime(player.now()).substr(0, 19) + "  x" +
+             std::to_string(options.speed) + (player.ended() ? "  (end of the log)" : "");
+    };
+    if (runWindow(runtime, window) != 0) throw InputError("the replay's window could not be shown");
+  }
+  const PlayResult result = player.finish();
   timeline.finish(result.start, result.end);
   if (list) list->finish();
   if (options.timeline)

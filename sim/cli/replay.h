@@ -3,10 +3,12 @@
 // shown at the first sample's moment, and every refresh sees, for each logged variable, the last
 // value logged at or before it. What the page showed is taken from its controls as the runtime
 // left them after each refresh, change by change.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,6 +62,51 @@ struct PlayResult {
   bool secondVariant = false;
 };
 
+class Recorder;
+class Canvas;
+class PngEncoder;
+
+// The replay step by step, for a window that plays it at its own pace. The constructor creates
+// and shows the page at the start (InputError as for playLog).
+class Player {
+ public:
+  Player(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
+         const PlayOptions& options, ChangeHandler onChange);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // One refresh, the next due; false once the log or the window has ended.
+  bool step();
+  // Every refresh due up to a moment; false once the log or the window has ended.
+  bool playUntil(LogTime until);
+  // The rest of the log, the snapshots after it, and the figures of the whole replay.
+  PlayResult finish();
+  LogTime now() const noexcept { return now_; }
+  LogTime start() const noexcept { return start_; }
+  bool ended() const noexcept { return ended_; }
+
+ private:
+  void apply(LogTime until);
+  void snapshotsBefore(std::optional<LogTime> moment);
+
+  SimRuntime& runtime_;
+  LogReader& log_;
+  PlayOptions options_;
+  ChangeHandler onChange_;
+  std::unique_ptr<Recorder> recorder_;
+  std::vector<Text> logged_, names_;
+  std::vector<std::pair<LogTime, std::filesystem::path>> snapshots_;
+  size_t nextSnapshot_ = 0;
+  std::unique_ptr<Canvas> canvas_;
+  std::unique_ptr<PngEncoder> png_;
+  LogSample sample_;
+  bool more_ = false, ended_ = false;
+  LogTime start_ = 0, now_ = 0, origin_ = 0, lastSample_ = 0;
+  PlayResult result_;
+  std::chrono::steady_clock::time_point lastProgress_;
+};
+
 // Plays the log on a runtime with no page yet; InputError for a malformed log, a snapshot moment
 // before the start, or a log spanning more than kMaxReplaySpanMs from its start. A long log is
 // read twice: first for the names it logs, which are missing until their first sample.
@@ -76,6 +123,11 @@ struct ReplayOptions {
   std::optional<std::filesystem::path> timeline;  // .png
   int timelineWidth = 1600, timelineHeight = 640;
   PlayOptions play;
+  // In the live window, at speed times real time; the rest of the log, once the window is
+  // closed, is played headless so that the outputs cover all of it.
+  bool window = false;
+  int64_t speed = 1;
+  int64_t quitAfterMs = 0;
 };
 
 // The command line's replay: plays the log, writes the change list and the timeline, and
