@@ -68,7 +68,8 @@ BENCHMARK(Replay24h)->Unit(benchmark::kMillisecond);
 // What the replay cannot do without: the same number of steady refreshes, and reading the log.
 void Replay24hYardstick(benchmark::State& state) {
   const fs::path file = logFile(kDay);
-  constexpr uint64_t kRefreshes = 2 * kDay + 1;
+  // From the first line's second to the last's: 2 a second and the first.
+  constexpr uint64_t kRefreshes = 2 * (kDay - 1) + 1;
   for (auto _ : state) {
     state.PauseTiming();
     auto r = std::make_unique<Running>();

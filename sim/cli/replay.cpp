@@ -310,6 +310,7 @@ Player::Player(SimRuntime& runtime, const PageSettings& settings, LogReader& log
     throw InputError("--snapshot-at " + formatLogTime(snapshots_.front().first) +
                      " is before the page was shown at " + formatLogTime(start_));
   names_ = log.names();
+  held_.resize(names_.size());
   lastSample_ = sample_.time;
   apply(start_);
 
@@ -334,8 +335,17 @@ Player::~Player() = default;
 void Player::apply(LogTime until) {
   VariableStore& variables = runtime_.host().variables();
   while (more_ && sample_.time <= until) {
-    if (sample_.variable >= names_.size()) names_ = log_.names();
-    variables.set(names_[sample_.variable], std::move(sample_.value));
+    if (sample_.variable >= names_.size()) {
+      names_ = log_.names();
+      held_.resize(names_.size());
+    }
+    // A logger repeats unchanged values line after line; only the replay sets these variables,
+    // so a value equal to the one held need not be set again.
+    std::optional<Variant>& held = held_[sample_.variable];
+    if (!held || *held != sample_.value) {
+      held = sample_.value;
+      variables.set(names_[sample_.variable], std::move(sample_.value));
+    }
     ++result_.samples;
     lastSample_ = sample_.time;
     more_ = log_.next(sample_);

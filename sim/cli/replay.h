@@ -96,6 +96,7 @@ class Player {
   ChangeHandler onChange_;
   std::unique_ptr<Recorder> recorder_;
   std::vector<Text> logged_, names_;
+  std::vector<std::optional<Variant>> held_;  // the value each variable was last set to
   std::vector<std::pair<LogTime, std::filesystem::path>> snapshots_;
   size_t nextSnapshot_ = 0;
   std::unique_ptr<Canvas> canvas_;
