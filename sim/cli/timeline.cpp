@@ -187,8 +187,6 @@ void Timeline::save(const std::filesystem::path& file, int width, int height,
     cairo_move_to(cr, kLeft, std::round(y(p)) + 0.5);
     cairo_line_to(cr, kLeft + plotW, std::round(y(p)) + 0.5);
     cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-    text(cr, kLeft + 4, y(p) + (p == 100.0 ? 12 : -3), std::to_string(static_cast<int>(p)) + "%", 10);
   }
   LogTime hiddenFrom = start_;
   bool hidden = true;
@@ -233,6 +231,15 @@ void Timeline::save(const std::filesystem::path& file, int width, int height,
   if (drawing) {
     cairo_line_to(cr, x(end_), lastY);
     cairo_stroke(cr);
+  }
+  // The scale's labels last, on white, so that the line never hides them.
+  for (const double p : {0.0, 50.0, 100.0}) {
+    const double ly = std::clamp(y(p) + 4, a0 + 11, a1 - 2);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, kLeft + 2, ly - 10, 30, 12);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+    text(cr, kLeft + 4, ly, std::to_string(static_cast<int>(p)) + "%", 10);
   }
   cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
   cairo_set_line_width(cr, 1);
