@@ -270,6 +270,26 @@ TEST_F(ReplayTest, ASnapshotBeforeTheStartIsRefused) {
   }
 }
 
+TEST_F(ReplayTest, AWindowPlaysTheRefreshesDueUpToEachMomentItAsks) {
+  sim::LogReader reader(
+      "Time;Ch1.T_diagnose2<.mb_temp_ist>\n2027-01-01T03:00:00;1\n2027-01-01T03:00:01.200;2\n"
+      "2027-01-01T03:00:03;2\n",
+      "log.csv");
+  sim::Player player(runtime_, {}, reader, nullptr, {}, collect());
+  const sim::LogTime start = at("2027-01-01T03:00:00");
+  EXPECT_EQ(player.now(), start) << "the page is shown at the first sample";
+  EXPECT_TRUE(player.playUntil(start + 1200));
+  EXPECT_EQ(player.now(), start + 1000) << "no refresh is due between 1.0 and 1.2 s";
+  EXPECT_TRUE(from("03:00:01").empty()) << "the sample of 1.2 s waits for the refresh of 1.5 s";
+  EXPECT_TRUE(player.playUntil(start + 1700));
+  EXPECT_EQ(from("03:00:01"), std::vector<std::string>{"03:00:01.500 row 0 reading 2 yellow Ok"});
+  EXPECT_FALSE(player.playUntil(start + 60'000)) << "the log ends at 3 s";
+  EXPECT_EQ(player.now(), start + 3000);
+  EXPECT_TRUE(player.ended());
+  const auto r = player.finish();
+  EXPECT_EQ(r.refreshes, 7u);
+}
+
 TEST_F(ReplayTest, ALogSpanningMoreThanItsLimitIsRefused) {
   try {
     play("Time;A\n2027-01-01T03:00:00;1\n2028-06-01T00:00:00;1\n");
