@@ -359,6 +359,21 @@ TEST_F(ReplayCommand, WritesTheChangeListTimelineAndSummary) {
   EXPECT_NE(out_.find("reports: 10"), std::string::npos) << out_;
 }
 
+TEST_F(ReplayCommand, ALongLogsVariablesAreMissingUntilTheyAreLogged) {
+  // The values file gives the accumulator 85; the log names it from 1 s on.
+  std::ofstream(dir_ / "late.csv") << "Time,Name,Value\n"
+                                      "2027-01-01T03:00:00,Ch1.T_diagnose2<.mb_temp_ist>,1\n"
+                                      "2027-01-01T03:00:01,Ch1.T_diagnose<.mb_accu_capacity>,60\n";
+  ASSERT_EQ(run("--replay late.csv --changes c.csv"), 0) << err_;
+  const std::string csv = read("c.csv");
+  EXPECT_NE(csv.find("\n2027-01-01T03:00:00.000,accumulator,5,accumulator,0,,,true,0%,,,\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\n2027-01-01T03:00:01.000,accumulator,5,accumulator,60,,,true,60%,,,\n"),
+            std::string::npos);
+  EXPECT_NE(out_.find("reports: 2"), std::string::npos) << out_;
+}
+
 TEST_F(ReplayCommand, BadInputAndUsageAreClearErrors) {
   EXPECT_EQ(run("--from 2027-01-01T00:00:00"), 2);
   EXPECT_NE(err_.find("--from, --to, --changes, --timeline, --snapshot-at and --speed need --replay FILE"),

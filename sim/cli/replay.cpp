@@ -181,6 +181,11 @@ class Recorder {
 
 namespace {
 
+// A long log names its variables as it goes: a second reader over the file learns them first.
+std::unique_ptr<LogReader> namesReader(const LogReader& reader, const fs::path& log) {
+  return reader.shape() == LogShape::Long ? std::make_unique<LogReader>(log) : nullptr;
+}
+
 [[noreturn]] void tooLong(const LogReader& log, const LogSample& s, LogTime start) {
   throw InputError(log.fileName(), s.line,
                    "the sample at " + formatLogTime(s.time) + " lies more than 400 days after the start " +
@@ -281,9 +286,8 @@ const char* rowName(int row) { return row >= 0 && row < Ver1::kRows ? kRowNames[
 PlayResult playLog(SimRuntime& runtime, const PageSettings& settings, const fs::path& log,
                    const PlayOptions& options, const ChangeHandler& onChange) {
   LogReader reader(log);
-  std::optional<LogReader> names;
-  if (reader.shape() == LogShape::Long) names.emplace(log);
-  return playLog(runtime, settings, reader, names ? &*names : nullptr, options, onChange);
+  const auto names = namesReader(reader, log);
+  return playLog(runtime, settings, reader, names.get(), options, onChange);
 }
 
 Player::Player(SimRuntime& runtime, const PageSettings& settings, LogReader& log, LogReader* namesPass,
@@ -492,12 +496,11 @@ void ChangeList::finish() {
 
 std::string runReplay(SimRuntime& runtime, const PageSettings& settings, const ReplayOptions& options) {
   LogReader reader(options.log);
-  std::optional<LogReader> names;
-  if (reader.shape() == LogShape::Long) names.emplace(options.log);
+  const auto names = namesReader(reader, options.log);
   std::optional<ChangeList> list;
   if (options.changes) list.emplace(*options.changes);
   Timeline timeline;
-  Player player(runtime, settings, reader, names ? &*names : nullptr, options.play, [&](const PageChange& c) {
+  Player player(runtime, settings, reader, names.get(), options.play, [&](const PageChange& c) {
     timeline.add(c);
     if (list) list->add(c);
   });
