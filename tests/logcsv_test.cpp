@@ -129,6 +129,20 @@ TEST(LogCsv, BothShapesEachDelimiterAndTimeForm) {
   }
 }
 
+TEST(LogCsv, TheDelimiterIsTheOneTheHeaderUsesMostAndSemicolonWinsATie) {
+  struct Case {
+    std::string header;
+    char delimiter;
+  };
+  const Case cases[] = {
+      {"Time;Ch1.a,b;Ch1.c,d", ';'}, {"Time\tCh1.a,b\tCh1.c", '\t'},
+      {"Time,A,Ch1.a;b", ','},         {"Time,\"Ch1.a;b;c\"", ','},
+      {"Time\tA,B", '\t'},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LogReader(c.header + "\n", "log.csv").delimiter(), c.delimiter) << c.header;
+}
+
 TEST(LogCsv, ValuesAreNumbersTextsOrEmpty) {
   const auto samples = readAll(
       "Time;Name;Value\n"
