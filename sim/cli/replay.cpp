@@ -308,8 +308,8 @@ Player::Player(SimRuntime& runtime, const PageSettings& settings, LogReader& log
     throw InputError("--to " + formatLogTime(*options.to) + " is before the replay's start " +
                      formatLogTime(start_));
   snapshots_ = options.snapshots;
-  std::stable_sort(snapshots_.begin(), snapshots_.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::sort(snapshots_.begin(), snapshots_.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
   if (!snapshots_.empty() && snapshots_.front().first < start_)
     throw InputError("--snapshot-at " + formatLogTime(snapshots_.front().first) +
                      " is before the page was shown at " + formatLogTime(start_));

@@ -1,6 +1,7 @@
 #include "sim/cli/timeline.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -292,8 +293,15 @@ void Timeline::save(const std::filesystem::path& file, int width, int height,
   text(cr, kLeft + plotW, axisY + 44, "log time", 11, 1);
 
   cairo_surface_flush(surface.get());
-  if (cairo_surface_write_to_png(surface.get(), file.string().c_str()) != CAIRO_STATUS_SUCCESS)
-    throw InputError("cannot write " + file.string());
+  const bool written =
+      cairo_surface_write_to_png(surface.get(), file.string().c_str()) == CAIRO_STATUS_SUCCESS;
+  context.reset();
+  surface.reset();
+  // The toy font API keeps cairo's and fontconfig's caches for the process; the picture is drawn
+  // once a run, so they go with it and leave nothing for the leak checker.
+  cairo_debug_reset_static_data();
+  FcFini();
+  if (!written) throw InputError("cannot write " + file.string());
 }
 
 }  // namespace vestrano::sim
