@@ -135,24 +135,6 @@ struct ReplayOptions {
 // returns the summary text. InputError for a bad log or a file that cannot be written.
 std::string runReplay(SimRuntime& runtime, const PageSettings& settings, const ReplayOptions& options);
 
-// The change list's two forms, written as the changes come.
-class ChangeList {
- public:
-  // InputError when the file cannot be written or its extension is neither .csv nor .json.
-  explicit ChangeList(const std::filesystem::path& file);
-  ~ChangeList();
-  void add(const PageChange& change);
-  // Closes the list; InputError when the file could not be written.
-  void finish();
-  uint64_t count() const noexcept { return count_; }
-
- private:
-  std::filesystem::path file_;
-  std::unique_ptr<std::ofstream> out_;
-  bool json_ = false;
-  uint64_t count_ = 0;
-};
-
 // The row's name as the summary gives it: temperature, fan, ...
 const char* rowName(int row);
 
