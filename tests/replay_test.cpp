@@ -290,6 +290,23 @@ TEST_F(ReplayTest, AWindowPlaysTheRefreshesDueUpToEachMomentItAsks) {
   EXPECT_EQ(r.refreshes, 7u);
 }
 
+TEST_F(ReplayTest, ALogWithoutSamplesOrWithAWindowBeforeItIsRefused) {
+  const auto errorOf = [&](const std::string& content, sim::PlayOptions options) -> std::string {
+    try {
+      play(content, options);
+    } catch (const sim::InputError& e) {
+      return e.what();
+    }
+    return "played";
+  };
+  EXPECT_EQ(errorOf("Time;A\n\n", {}), "the log log.csv has no samples");
+  sim::PlayOptions early;
+  early.to = at("2027-01-01T02:00:00");
+  EXPECT_EQ(errorOf("Time;A\n2027-01-01T03:00:00;1\n", early),
+            "--to 2027-01-01T02:00:00.000 is before the replay's start 2027-01-01T03:00:00.000");
+  EXPECT_TRUE(runtime_.pages().empty()) << "nothing is shown for a log that cannot play";
+}
+
 TEST_F(ReplayTest, ALogSpanningMoreThanItsLimitIsRefused) {
   try {
     play("Time;A\n2027-01-01T03:00:00;1\n2028-06-01T00:00:00;1\n");
