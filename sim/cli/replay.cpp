@@ -7,7 +7,6 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <unordered_set>
 
 #include "panel/ver1.h"
 #include "platform/colour.h"
