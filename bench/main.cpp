@@ -14,6 +14,7 @@ struct Figure {
   double seconds = 0;
   double allocs = -1;  // per iteration, the whole malloc family; -1 when not counted
   double newAllocs = -1;
+  double growthMb = -1;
 };
 
 // Keeps each benchmark's median (or its only run without repetitions) while the console shows all.
@@ -32,6 +33,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (const auto it = run.counters.find("allocs"); it != run.counters.end()) f.allocs = it->second.value;
       if (const auto it = run.counters.find("new_allocs"); it != run.counters.end())
         f.newAllocs = it->second.value;
+      if (const auto it = run.counters.find("growth_MB"); it != run.counters.end())
+        f.growthMb = it->second.value;
       figures_[name] = f;
       if (median) medians_[name] = true;
     }
@@ -43,7 +46,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, bool> medians_;
 };
 
-enum class Kind { Ratio, Milliseconds, Allocations };
+enum class Kind { Ratio, Milliseconds, Allocations, GrowthMb };
 
 struct Goal {
   std::string_view what;
@@ -63,6 +66,8 @@ constexpr Goal kGoals[] = {
     {"frame 1280 x 1024, PNG excluded", Kind::Milliseconds, "Frame1280", "", 2.0},
     {"PNG encode / the frame", Kind::Ratio, "PngEncode1280", "Frame1280", 1.0},
     {"cold start --headless / --version", Kind::Ratio, "ColdStartHeadless", "ColdStartVersion", 10.0},
+    {"replay of 24 h / its steady refreshes + CSV read", Kind::Ratio, "Replay24h", "Replay24hYardstick", 2.0},
+    {"replay peak memory: a week's log - an hour's", Kind::GrowthMb, "ReplayPeakMemory", "", 4.0},
 };
 
 std::string shown(double seconds) {
@@ -103,6 +108,10 @@ void report(const std::map<std::string, Figure>& figures) {
           continue;
         }
         figure = m->second.allocs;
+        break;
+      case Kind::GrowthMb:
+        figure = m->second.growthMb;
+        unit = " MB";
         break;
     }
     const bool met = figure <= g.limit;

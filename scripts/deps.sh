@@ -3,7 +3,7 @@
 # With --windows also the mingw-w64 cross compilers and Wine (64- and 32-bit) for the Windows presets.
 set -eu
 PACKAGES="build-essential cmake pkg-config libgtest-dev libbenchmark-dev libgif-dev libstb-dev
-  libfreetype-dev libpng-dev libx11-dev nlohmann-json3-dev fonts-dejavu-core xvfb x11-apps imagemagick"
+  libfreetype-dev libpng-dev libx11-dev nlohmann-json3-dev libcsv-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core xvfb x11-apps x11-utils imagemagick"
 WINDOWS=""
 for arg in "$@"; do
   case "$arg" in

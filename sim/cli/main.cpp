@@ -1,4 +1,6 @@
 // vestrano-sim: runs the diagnostics page in the simulated HMI runtime, headless or in a window.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,7 @@
 
 #include "platform/visiwin.h"
 #include "sim/cli/dump.h"
+#include "sim/cli/replay.h"
 #include "sim/cli/scenario.h"
 #include "sim/cli/summary.h"
 #include "sim/cli/values.h"
@@ -61,6 +64,21 @@ Options (paths relative to the current directory):
   --ticks N              headless run: timer ticks of 500 ms after show, 0 to 1000000 [2]
   --png FILE             headless run: where the PNG goes [vestrano-<W>.png]
   --dump FILE            write the JSON state dump at the end of the run
+  --replay FILE          play a data logger's CSV export through the page, then print what each
+                         row showed for how long; headless as fast as the machine allows, in the
+                         live window at --speed (the rest of the log is played once it closes);
+                         the log overrides the variables it names, which are missing until their
+                         first sample; lines up to 64 KiB, 4096 variables, 400 days of log time;
+                         see docs/replay.md for the CSV forms read
+  --from TIME, --to TIME replay only this window of log time: 2027-01-01T03:12:00 or
+                         "01.01.2027 03:12:00"; samples before --from still hold
+  --changes FILE         replay: every change of what the page showed, .csv or .json
+  --timeline FILE.png    replay: one lane per row, the accumulator and the reports over time
+  --timeline-size WxH    its size in pixels [1600x640]
+  --snapshot-at TIME FILE.png
+                         replay: the screen as it was at TIME; repeatable
+  --speed N              replay in the live window: N times real time, 1 to 10000 [1]; the
+                         window's title shows the logged time
   -h, --help             this text
   --version              the version
 
@@ -143,9 +161,24 @@ struct Options {
   int64_t ticks = 2;
   std::optional<fs::path> png;
   std::optional<fs::path> dump;
+  std::optional<ReplayOptions> replay;
   bool help = false;
   bool version = false;
 };
+
+ReplayOptions& replayOptions(Options& o) {
+  if (!o.replay) o.replay.emplace();
+  return *o.replay;
+}
+
+LogTime logTime(std::string_view option, std::string_view text) {
+  const auto t = parseLogTime(text);
+  if (!t)
+    throw UsageError(std::string(option) +
+                     " expects a time such as 2027-01-01T03:12:00 or \"01.01.2027 03:12:00\", got '" +
+                     excerpt(text) + "'");
+  return *t;
+}
 
 template <class T>
 T number(std::string_view option, std::string_view text, T minimum, T maximum) {
@@ -221,6 +254,26 @@ const std::vector<OptionRow>& optionTable() {
        [](Options& o, auto name, auto v) { o.ticks = number<int64_t>(name, v, 0, kMaxTicks); }},
       {"--png", {}, true, [](Options& o, auto, auto v) { o.png = v; }},
       {"--dump", {}, true, [](Options& o, auto, auto v) { o.dump = v; }},
+      {"--replay", {}, true, [](Options& o, auto, auto v) { replayOptions(o).log = v; }},
+      {"--from", {}, true, [](Options& o, auto n, auto v) { replayOptions(o).play.from = logTime(n, v); }},
+      {"--to", {}, true, [](Options& o, auto n, auto v) { replayOptions(o).play.to = logTime(n, v); }},
+      {"--changes", {}, true, [](Options& o, auto, auto v) { replayOptions(o).changes = v; }},
+      {"--timeline", {}, true, [](Options& o, auto, auto v) { replayOptions(o).timeline = v; }},
+      {"--timeline-size",
+       {},
+       true,
+       [](Options& o, auto n, auto v) {
+         const size_t x = v.find('x');
+         if (x == std::string_view::npos)
+           throw UsageError("--timeline-size expects WxH, got '" + excerpt(v) + "'");
+         replayOptions(o).timelineWidth = number<int>(n, v.substr(0, x), 400, 16000);
+         replayOptions(o).timelineHeight = number<int>(n, v.substr(x + 1), 240, 8000);
+       }},
+      {"--snapshot-at", {}, true, [](Options&, auto, auto) {}},
+      {"--speed",
+       {},
+       true,
+       [](Options& o, auto n, auto v) { replayOptions(o).speed = number<int64_t>(n, v, 1, 10'000); }},
       {"--help", "-h", false, [](Options& o, auto, auto) { o.help = true; }},
       {"--version", {}, false, [](Options& o, auto, auto) { o.version = true; }},
   };
@@ -255,8 +308,18 @@ Options parseOptions(int argc, char** argv) {
     } else if (inlineValue) {
       throw UsageError(std::string(arg) + " takes no value");
     }
+    if (arg == "--snapshot-at") {  // TIME FILE.png
+      if (i + 1 >= argc) throw UsageError("--snapshot-at needs a time and a file");
+      replayOptions(o).play.snapshots.emplace_back(logTime(arg, value), argv[++i]);
+      continue;
+    }
     row->apply(o, arg, value);
   }
+  if (o.replay && o.replay->log.empty())
+    throw UsageError("--from, --to, --changes, --timeline, --snapshot-at and --speed need --replay FILE");
+  if (o.replay && o.script) throw UsageError("--replay and --script exclude each other");
+  if (o.replay && o.replay->speed != 1 && o.headless)
+    throw UsageError("--speed is for the live window; a headless replay runs as fast as it can");
   if (o.window && o.headless) throw UsageError("--window and --headless exclude each other");
   if (o.window && o.script) throw UsageError("--script runs headless; leave out --window");
   return o;
@@ -307,6 +370,16 @@ int run(const Options& o) {
     if (o.dump) writeText(*o.dump, dumpState(runtime));
     return code;
   };
+
+  if (o.replay) {
+    ReplayOptions replay = *o.replay;
+    replay.play.texts = &texts;
+    replay.window = window;
+    replay.quitAfterMs = o.quitAfterMs;
+    if (isatty(STDERR_FILENO)) replay.play.progress = &std::cerr;
+    std::cout << runReplay(runtime, pageSettings, replay);
+    return finish(kOk);
+  }
 
   if (scenario) {
     ScenarioContext context{runtime, pageSettings, &texts};

@@ -159,9 +159,13 @@ class Window {
   void tick() {
     const int64_t now = since(start_);
     if (options_.beforeTick) options_.beforeTick();
-    runtime_.advance(now - ticked_);
+    if (options_.advance)
+      options_.advance(now - ticked_);
+    else
+      runtime_.advance(now - ticked_);
     ticked_ = std::max(ticked_, now);  // a message box on the way has moved it on already
     draw();
+    if (options_.title) XStoreName(display_, window_, options_.title().c_str());
   }
 
   void waitForEvents(int64_t milliseconds) {

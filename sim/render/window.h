@@ -2,6 +2,7 @@
 // The live window: the runtime's pages on an X11 screen, following the real clock.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "sim/render/texts.h"
 
@@ -16,6 +17,11 @@ struct WindowOptions {
   std::function<void()> beforeTick;
   // Closes the window by itself after this many real milliseconds; 0 waits for the operator.
   int64_t quitAfterMs = 0;
+  // When given, moves the runtime's clock by the real milliseconds passed instead of the window:
+  // a replay plays its log at its own speed.
+  std::function<void(int64_t realMs)> advance = nullptr;
+  // When given, the window's title, asked again after every step.
+  std::function<std::string()> title = nullptr;
 };
 
 // DISPLAY names a display that can be opened.
