@@ -55,10 +55,9 @@
     }
 
     Variant read(const Text& name) override {
-      const Bstr n(name);
       VARIANT v;
       VariantInit(&v);
-      const HRESULT hr = object_->read(n.get(), &v);
+      const HRESULT hr = object_->read(names_.of(name), &v);
       if (FAILED(hr)) throw failureOf(hr, object_.get(), toGUID(identity::kIidVariableAccess));
       Variant out;
       try {
@@ -72,7 +71,44 @@
     }
 
    private:
+    // The names a refresh reads, each made once as a BSTR: a steady refresh allocates nothing.
+    // Reads come in the same order every time, so the entry after the last one found is tried
+    // first. A full table gives up its oldest entry.
+    class Names {
+     public:
+      Names() = default;
+      Names(const Names&) = delete;
+      Names& operator=(const Names&) = delete;
+      ~Names() {
+        for (BSTR b : names_) SysFreeString(b);
+      }
+      BSTR of(const Text& name) {
+        for (size_t tried = 0, at = next_; tried < count_; ++tried, at = (at + 1) % count_) {
+          if (equal(names_[at], name)) {
+            next_ = (at + 1) % count_;
+            return names_[at];
+          }
+        }
+        BSTR made = Bstr(name).release();
+        const size_t at = count_ < kCapacity ? count_++ : oldest_++ % kCapacity;
+        SysFreeString(names_[at]);
+        names_[at] = made;
+        next_ = (at + 1) % count_;
+        return made;
+      }
+
+     private:
+      static bool equal(BSTR b, const Text& name) noexcept {
+        return SysStringLen(b) == name.size() &&
+               std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t*>(b));
+      }
+      static constexpr size_t kCapacity = 16;
+      std::array<BSTR, kCapacity> names_{};
+      size_t count_ = 0, next_ = 0, oldest_ = 0;
+    };
+
     ComPtr<_VariableAccess> object_;
+    Names names_;
   };
 
   class ComPathResolver final : public PathResolver {
