@@ -1,0 +1,391 @@
+// The Windows benchmark: the page under Wine (or Windows) with the runtime's objects served from
+// memory by this process, each goal timed against its yardstick in the same run.
+//   steady refresh: a timer tick through the page to Ver1, against the tick's six bare reads of
+//     the same variable access with names made once; and the library's heap allocations per tick
+//   report: a refresh that reports a failing read, and how often the error server is asked for
+//     its members' identifiers
+//   start: creation to the first painted frame, against creating and activating the same
+//     contained controls alone
+// Usage: vestrano_bench_windows PROJECT [--rounds N]
+#include <ocidl.h>
+#include <ole2.h>
+#include <olectl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "bench/windows/alloc_count.h"
+#include "bench/windows/runtime_doubles.h"
+#include "page/vestrano.h"
+#include "panel/ver1.h"
+#include "vestrano_runtime.h"
+#include "win32/com.h"
+#include "win32/control/progids.h"
+
+namespace vestrano::bench {
+
+using win32::ComPtr;
+using win32::toGUID;
+
+namespace {
+
+double seconds() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / frequency;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void pumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+HWND hostWindow() {
+  static HWND window = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VestranoBenchForm";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"Form", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1300,
+                             1100, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(w, SW_SHOW);
+    return w;
+  }();
+  return window;
+}
+
+// A form's client and in-place site with the ambient properties of user mode.
+class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
+      *out = static_cast<IOleClientSite*>(this);
+    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
+      *out = static_cast<IOleInPlaceSite*>(this);
+    } else if (iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const long left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  STDMETHODIMP SaveObject() override { return S_OK; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
+    *m = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetContainer(IOleContainer** c) override {
+    *c = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+  STDMETHODIMP GetWindow(HWND* w) override {
+    *w = hostWindow();
+    return S_OK;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
+                                LPOLEINPLACEFRAMEINFO) override {
+    *f = nullptr;
+    *d = nullptr;
+    *pos = rect;
+    *clip = rect;
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+  STDMETHODIMP DiscardUndoState() override { return S_OK; }
+  STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
+  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
+    if (!r) return E_POINTER;
+    VariantInit(r);
+    if (id != DISPID_AMBIENT_USERMODE && id != DISPID_AMBIENT_RIGHTTOLEFT) return DISP_E_MEMBERNOTFOUND;
+    r->vt = VT_BOOL;
+    r->boolVal = id == DISPID_AMBIENT_USERMODE ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+  RECT rect{0, 0, 1280, 1024};
+
+ private:
+  long refs_ = 1;
+};
+
+// An activated control of a form: created by ProgID, sited, in place active when visible.
+struct Placed {
+  ComPtr<IOleObject> object;
+  ComPtr<FormSite> site = ComPtr<FormSite>::adopt(new FormSite());
+
+  bool open(const wchar_t* progId, bool activate, SIZEL extent) {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(progId, &clsid))) return false;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, object.outVoid())))
+      return false;
+    if (FAILED(object->SetClientSite(site.get()))) return false;
+    ComPtr<IPersistStreamInit> persist;
+    if (SUCCEEDED(object->QueryInterface(IID_IPersistStreamInit, persist.outVoid()))) persist->InitNew();
+    object->SetHostNames(L"Form", L"Bench");
+    object->SetExtent(DVASPECT_CONTENT, &extent);
+    if (!activate) return true;
+    if (FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.get(), 0, hostWindow(), &site->rect)))
+      return false;
+    ComPtr<IOleInPlaceObject> inPlace;
+    if (SUCCEEDED(object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid())))
+      inPlace->SetObjectRects(&site->rect, &site->rect);
+    return true;
+  }
+  HWND window() const {
+    ComPtr<IOleInPlaceObject> inPlace;
+    HWND w = nullptr;
+    if (object && SUCCEEDED(object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid())))
+      inPlace->GetWindow(&w);
+    return w;
+  }
+  void close() {
+    if (!object) return;
+    object->Close(OLECLOSE_NOSAVE);
+    object->SetClientSite(nullptr);
+    object = ComPtr<IOleObject>();
+  }
+  ~Placed() { close(); }
+};
+
+// The page's size at the design width, in HIMETRIC.
+constexpr SIZEL kPageExtent{33867, 27093};
+
+// What is on the screen now: every pending paint of the form and its children done.
+void paintFrame() {
+  RedrawWindow(hostWindow(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  pumpPending();
+}
+
+void resetControlDoubles() {
+  using Reset = void (*)();
+  if (HMODULE m = GetModuleHandleW(L"VestranoControlDoubles.dll"))
+    if (auto reset =
+            reinterpret_cast<Reset>(reinterpret_cast<void*>(GetProcAddress(m, "ControlDoublesReset"))))
+      reset();
+}
+
+// The contained controls the page creates by ProgID, its own panel's included, Ver1 itself not.
+struct Contained {
+  std::wstring progId;
+  bool visible;
+};
+std::vector<Contained> containedControls() {
+  std::vector<Contained> out;
+  for (const DesignTable* table : {&vestranoDesign(), &ver1Design()}) {
+    for (const DesignControl& c : table->controls) {
+      const TextView progId = win32::defaultProgIdOf(c.kind);
+      if (progId.empty() || c.kind == ControlKind::Ver1) continue;
+      out.push_back({std::wstring(progId.begin(), progId.end()), c.visible});
+    }
+  }
+  return out;
+}
+
+struct Figures {
+  double tick = 0, reads = 0, failingTick = 0, start = 0, controlsAlone = 0;
+  double allocationsPerTick = -1;
+  long lookupsPerReport = -1;
+};
+
+int fail(const char* what) {
+  std::fprintf(stderr, "vestrano_bench_windows: %s\n", what);
+  return 1;
+}
+
+int run(const wchar_t* project, int rounds) {
+  if (!registerRuntimeDoubles(project)) return fail("the runtime's class objects cannot be registered");
+  hostWindow();
+  Figures f;
+
+  // --- the steady refresh ---
+  Placed page;
+  if (!page.open(L"Vestrano.Vestrano", true, kPageExtent))
+    return fail("the page cannot be created: are Vestrano.ocx and the control doubles registered?");
+  paintFrame();
+  HMODULE library = GetModuleHandleW(L"Vestrano.ocx");
+  if (!library) return fail("Vestrano.ocx is not loaded");
+  if (countAllocationsOf(library) == 0) return fail("Vestrano.ocx imports no allocation function to count");
+  const HWND window = page.window();
+  auto* variables = reinterpret_cast<_VariableAccess*>(variableAccess());
+  if (!window || !variables) return fail("the page has no window, or the library made no variable access");
+
+  std::vector<BSTR> names;
+  for (const ver1::Row& row : ver1::kRowTable) {
+    const TextView n = row.variable;
+    names.push_back(
+        SysAllocStringLen(reinterpret_cast<const wchar_t*>(n.data()), static_cast<UINT>(n.size())));
+  }
+  // A tick as the form's message loop hands it over: the timer's message dispatched to the page.
+  const MSG timerMessage{window, WM_TIMER, 1, 0, 0, {0, 0}};
+  auto tick = [&] { DispatchMessageW(&timerMessage); };
+  auto bareReads = [&] {
+    for (BSTR name : names) {
+      VARIANT v;
+      variables->read(name, &v);
+      VariantClear(&v);
+    }
+  };
+  constexpr int kTicks = 2000;
+  for (int i = 0; i < 200; ++i) tick();  // warm: every name made, every identifier known
+
+  const long readsBefore = runtimeCounters().reads;
+  const long long allocationsBefore = allocations();
+  for (int i = 0; i < kTicks; ++i) tick();
+  const long long allocated = allocations() - allocationsBefore;
+  if (runtimeCounters().reads - readsBefore != static_cast<long>(kTicks * names.size()))
+    return fail("a tick did not reach the panel's six reads");
+  f.allocationsPerTick = static_cast<double>(allocated) / kTicks;
+
+  std::vector<double> tickTimes, readTimes;
+  for (int r = 0; r < rounds; ++r) {
+    double t0 = seconds();
+    for (int i = 0; i < kTicks; ++i) tick();
+    double t1 = seconds();
+    for (int i = 0; i < kTicks; ++i) bareReads();
+    double t2 = seconds();
+    tickTimes.push_back((t1 - t0) / kTicks);
+    readTimes.push_back((t2 - t1) / kTicks);
+  }
+  f.tick = median(tickTimes);
+  f.reads = median(readTimes);
+
+  // --- a refresh that reports: one read fails on every tick ---
+  failVariable(reinterpret_cast<const wchar_t*>(ver1::kRowTable[0].variable.data()));
+  tick();  // the first report may make the server and ask for its identifiers
+  const long lookupsBefore = runtimeCounters().lookups, reportsBefore = runtimeCounters().reports;
+  std::vector<double> failingTimes;
+  constexpr int kFailingTicks = 500;
+  for (int r = 0; r < rounds; ++r) {
+    const double t0 = seconds();
+    for (int i = 0; i < kFailingTicks; ++i) tick();
+    failingTimes.push_back((seconds() - t0) / kFailingTicks);
+  }
+  const long reports = runtimeCounters().reports - reportsBefore;
+  failVariable(nullptr);
+  if (reports != static_cast<long>(rounds) * kFailingTicks)
+    return fail("a failing read was not reported once");
+  f.lookupsPerReport = runtimeCounters().lookups - lookupsBefore;
+  f.failingTick = median(failingTimes);
+  page.close();
+  for (BSTR name : names) SysFreeString(name);
+  pumpPending();
+
+  // --- the start ---
+  const std::vector<Contained> contained = containedControls();
+  std::vector<double> startTimes, aloneTimes;
+  const int startRounds = std::max(3, rounds / 2);
+  for (int r = 0; r < startRounds + 1; ++r) {
+    resetControlDoubles();
+    double t0 = seconds();
+    {
+      Placed p;
+      if (!p.open(L"Vestrano.Vestrano", true, kPageExtent)) return fail("the page cannot be created again");
+      paintFrame();
+      const double t1 = seconds();
+      if (r > 0) startTimes.push_back(t1 - t0);  // the first round loads what every later one finds
+    }
+    pumpPending();
+    resetControlDoubles();
+    t0 = seconds();
+    {
+      std::vector<Placed> controls(contained.size());
+      for (size_t i = 0; i < contained.size(); ++i) {
+        if (!controls[i].open(contained[i].progId.c_str(), contained[i].visible, SIZEL{2540, 2540}))
+          return fail("a contained control cannot be created alone");
+      }
+      paintFrame();
+      const double t1 = seconds();
+      if (r > 0) aloneTimes.push_back(t1 - t0);
+    }
+    pumpPending();
+  }
+  f.start = median(startTimes);
+  f.controlsAlone = median(aloneTimes);
+
+  const char* bits = sizeof(void*) == 8 ? "x64" : "x86";
+  const double refresh = f.tick / f.reads, start = f.start / f.controlsAlone;
+  std::printf("Windows benchmark, %s, %d rounds (medians)\n", bits, rounds);
+  std::printf("steady refresh: %.3f us a tick, six bare reads %.3f us: %.2fx (goal <= 1.5x: %s)\n",
+              f.tick * 1e6, f.reads * 1e6, refresh, refresh <= 1.5 ? "met" : "not met");
+  std::printf("steady refresh: %.3f heap allocations a tick in the library (goal 0: %s)\n",
+              f.allocationsPerTick, f.allocationsPerTick == 0 ? "met" : "not met");
+  std::printf(
+      "report: %.3f us a tick with one failing read (%.2fx a steady tick); %ld look-ups of the "
+      "server's members in %d reports (goal 0: %s)\n",
+      f.failingTick * 1e6, f.failingTick / f.tick, f.lookupsPerReport, rounds * kFailingTicks,
+      f.lookupsPerReport == 0 ? "met" : "not met");
+  std::printf(
+      "start: %.2f ms to the first painted frame, the %zu contained controls alone %.2f ms: %.2fx "
+      "(goal <= 2x: %s)\n",
+      f.start * 1e3, contained.size(), f.controlsAlone * 1e3, start, start <= 2.0 ? "met" : "not met");
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace vestrano::bench
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2 || std::wcscmp(argv[1], L"--help") == 0) {
+    std::printf(
+        "usage: vestrano_bench_windows PROJECT [--rounds N]\n"
+        "Times the page's steady refresh, a reporting refresh and its start against their\n"
+        "yardsticks; Vestrano.ocx and the control doubles must be registered.\n");
+    return argc < 2 ? 2 : 0;
+  }
+  int rounds = 15;
+  if (argc >= 4 && std::wcscmp(argv[2], L"--rounds") == 0) rounds = std::max(3, _wtoi(argv[3]));
+  if (FAILED(OleInitialize(nullptr))) return vestrano::bench::fail("OLE cannot be initialised");
+  int rc = 1;
+  try {
+    rc = vestrano::bench::run(argv[1], rounds);
+  } catch (...) {
+    rc = vestrano::bench::fail("an unexpected failure");
+  }
+  OleUninitialize();
+  return rc;
+}
