@@ -156,12 +156,14 @@ class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDi
 struct Placed {
   ComPtr<IOleObject> object;
   ComPtr<FormSite> site = ComPtr<FormSite>::adopt(new FormSite());
+  double created = 0;  // when the object was made, before it was sited
 
   bool open(const wchar_t* progId, bool activate, SIZEL extent) {
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(progId, &clsid))) return false;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, object.outVoid())))
       return false;
+    created = seconds();
     if (FAILED(object->SetClientSite(site.get()))) return false;
     ComPtr<IPersistStreamInit> persist;
     if (SUCCEEDED(object->QueryInterface(IID_IPersistStreamInit, persist.outVoid()))) persist->InitNew();
@@ -225,8 +227,42 @@ std::vector<Contained> containedControls() {
   return out;
 }
 
+// A picture file loaded as the library loads it: read whole, then decoded by OLE from memory.
+bool loadPicture(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = GetFileSize(file, nullptr);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  DWORD got = 0;
+  void* data = memory ? GlobalLock(memory) : nullptr;
+  const BOOL read = data && ReadFile(file, data, size, &got, nullptr);
+  if (data) GlobalUnlock(memory);
+  CloseHandle(file);
+  ComPtr<IStream> stream;
+  if (!read || got != size || FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.out()))) {
+    if (memory) GlobalFree(memory);
+    return false;
+  }
+  ComPtr<IPicture> picture;
+  return SUCCEEDED(
+      OleLoadPicture(stream.get(), static_cast<LONG>(size), FALSE, IID_IPicture, picture.outVoid()));
+}
+
+// The pictures a start at 1280 loads: the panel's background, the six symbols, a status picture
+// per state row.
+std::vector<std::wstring> startPictures(const std::wstring& project) {
+  std::vector<std::wstring> out{project + L"\\Vestrano\\VestranoVer1_1280.bmp"};
+  for (const ver1::Row& row : ver1::kRowTable)
+    out.push_back(project + L"\\Vestrano\\Vestrano_" + std::wstring(row.symbol.begin(), row.symbol.end()) +
+                  L"_1280.gif");
+  for (size_t row = 0; row < ver1::kStateRows; ++row)
+    out.push_back(project + L"\\Vestrano\\Vestrano_Ok_1280.gif");
+  return out;
+}
+
 struct Figures {
-  double tick = 0, reads = 0, failingTick = 0, start = 0, controlsAlone = 0;
+  double tick = 0, reads = 0, emptyMessage = 0, datenLesen = 0, failingTick = 0, start = 0, controlsAlone = 0,
+         pictures = 0, creation = 0, activation = 0;
   double allocationsPerTick = -1;
   long lookupsPerReport = -1;
 };
@@ -293,6 +329,39 @@ int run(const wchar_t* project, int rounds) {
   f.tick = median(tickTimes);
   f.reads = median(readTimes);
 
+  // Where the excess goes: the message's own delivery to a window that does nothing with it, and
+  // the panel's DatenLesen assigned straight through its IDispatch.
+  {
+    const HWND empty = CreateWindowExW(0, L"VestranoBenchForm", L"", WS_CHILD, 0, 0, 1, 1, hostWindow(),
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+    const MSG emptyTimer{empty, WM_TIMER, 1, 0, 0, {0, 0}};
+    Placed panel;
+    if (!panel.open(L"Vestrano.Ver1", false, SIZEL{2540, 2540})) return fail("Ver1 cannot be created alone");
+    ComPtr<IDispatch> ver1;
+    panel.object->QueryInterface(IID_IDispatch, ver1.outVoid());
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BOOL;
+    value.boolVal = VARIANT_TRUE;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &named, 1, 1};
+    std::vector<double> messageTimes, assignTimes;
+    for (int r = 0; r < rounds; ++r) {
+      const double t0 = seconds();
+      for (int i = 0; i < kTicks; ++i) DispatchMessageW(&emptyTimer);
+      const double t1 = seconds();
+      for (int i = 0; i < kTicks; ++i)
+        ver1->Invoke(ver1::kDatenLesen, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                     nullptr);
+      const double t2 = seconds();
+      messageTimes.push_back((t1 - t0) / kTicks);
+      assignTimes.push_back((t2 - t1) / kTicks);
+    }
+    f.emptyMessage = median(messageTimes);
+    f.datenLesen = median(assignTimes);
+    DestroyWindow(empty);
+  }
+
   // --- a refresh that reports: one read fails on every tick ---
   failVariable(reinterpret_cast<const wchar_t*>(ver1::kRowTable[0].variable.data()));
   tick();  // the first report may make the server and ask for its identifiers
@@ -316,7 +385,7 @@ int run(const wchar_t* project, int rounds) {
 
   // --- the start ---
   const std::vector<Contained> contained = containedControls();
-  std::vector<double> startTimes, aloneTimes;
+  std::vector<double> startTimes, aloneTimes, creationTimes, activationTimes;
   const int startRounds = std::max(3, rounds / 2);
   for (int r = 0; r < startRounds + 1; ++r) {
     resetControlDoubles();
@@ -324,9 +393,14 @@ int run(const wchar_t* project, int rounds) {
     {
       Placed p;
       if (!p.open(L"Vestrano.Vestrano", true, kPageExtent)) return fail("the page cannot be created again");
+      const double activated = seconds();
       paintFrame();
       const double t1 = seconds();
-      if (r > 0) startTimes.push_back(t1 - t0);  // the first round loads what every later one finds
+      if (r > 0) {  // the first round loads what every later one finds
+        startTimes.push_back(t1 - t0);
+        creationTimes.push_back(p.created - t0);
+        activationTimes.push_back(activated - p.created);
+      }
     }
     pumpPending();
     resetControlDoubles();
@@ -343,7 +417,18 @@ int run(const wchar_t* project, int rounds) {
     }
     pumpPending();
   }
+  const std::vector<std::wstring> pictures = startPictures(project);
+  std::vector<double> pictureTimes;
+  for (int r = 0; r < startRounds; ++r) {
+    const double t0 = seconds();
+    for (const std::wstring& path : pictures)
+      if (!loadPicture(path)) return fail("a sample picture cannot be loaded");
+    pictureTimes.push_back(seconds() - t0);
+  }
+  f.pictures = median(pictureTimes);
   f.start = median(startTimes);
+  f.creation = median(creationTimes);
+  f.activation = median(activationTimes);
   f.controlsAlone = median(aloneTimes);
 
   const char* bits = sizeof(void*) == 8 ? "x64" : "x86";
@@ -351,6 +436,10 @@ int run(const wchar_t* project, int rounds) {
   std::printf("Windows benchmark, %s, %d rounds (medians)\n", bits, rounds);
   std::printf("steady refresh: %.3f us a tick, six bare reads %.3f us: %.2fx (goal <= 1.5x: %s)\n",
               f.tick * 1e6, f.reads * 1e6, refresh, refresh <= 1.5 ? "met" : "not met");
+  std::printf(
+      "  of a tick: %.3f us the timer message's delivery to an empty window; %.3f us (%.2fx the "
+      "reads) Ver1.DatenLesen assigned through its IDispatch alone\n",
+      f.emptyMessage * 1e6, f.datenLesen * 1e6, f.datenLesen / f.reads);
   std::printf("steady refresh: %.3f heap allocations a tick in the library (goal 0: %s)\n",
               f.allocationsPerTick, f.allocationsPerTick == 0 ? "met" : "not met");
   std::printf(
@@ -362,6 +451,13 @@ int run(const wchar_t* project, int rounds) {
       "start: %.2f ms to the first painted frame, the %zu contained controls alone %.2f ms: %.2fx "
       "(goal <= 2x: %s)\n",
       f.start * 1e3, contained.size(), f.controlsAlone * 1e3, start, start <= 2.0 ? "met" : "not met");
+  std::printf(
+      "  of the start: %.2f ms creating the page (its controls, its panel's set-up), %.2f ms siting "
+      "and activating it, %.2f ms painting the frame\n",
+      f.creation * 1e3, f.activation * 1e3, (f.start - f.creation - f.activation) * 1e3);
+  std::printf(
+      "  of the start: %.2f ms loading its %zu pictures alone; the start less them %.2fx the controls\n",
+      f.pictures * 1e3, pictures.size(), (f.start - f.pictures) / f.controlsAlone);
   return 0;
 }
 
