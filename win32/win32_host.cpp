@@ -291,6 +291,29 @@
   }
 
   std::shared_ptr<Picture> Win32Host::loadPicture(const Text& path) {
+    // A file that cannot be looked at is loaded as before, so that its failure is reported as before.
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    const bool known = GetFileAttributesExW(wide(path), GetFileExInfoStandard, &attributes);
+    const ULONGLONG fileSize = (ULONGLONG{attributes.nFileSizeHigh} << 32) | attributes.nFileSizeLow;
+    KnownPicture* slot = nullptr;
+    if (known) {
+      for (KnownPicture& k : pictures_) {
+        if (k.path != path) continue;
+        if (k.size == fileSize && CompareFileTime(&k.written, &attributes.ftLastWriteTime) == 0) return k.picture;
+        slot = &k;
+        break;
+      }
+    }
+    std::shared_ptr<Picture> picture = decodePicture(path);
+    if (known) {
+      if (!slot && pictures_.size() < kKnownPictures) slot = &pictures_.emplace_back();
+      if (!slot) slot = &pictures_[oldestPicture_++ % kKnownPictures];
+      *slot = KnownPicture{path, fileSize, attributes.ftLastWriteTime, picture};
+    }
+    return picture;
+  }
+
+  std::shared_ptr<Picture> Win32Host::decodePicture(const Text& path) {
     Handle file(openForReading(path));
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) throw fileFailure(GetLastError());

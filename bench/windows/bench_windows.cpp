@@ -262,7 +262,7 @@ std::vector<std::wstring> startPictures(const std::wstring& project) {
 
 struct Figures {
   double tick = 0, reads = 0, emptyMessage = 0, datenLesen = 0, failingTick = 0, start = 0, controlsAlone = 0,
-         pictures = 0, creation = 0, activation = 0;
+         pictures = 0, creation = 0, activation = 0, firstStart = 0;
   double allocationsPerTick = -1;
   long lookupsPerReport = -1;
 };
@@ -278,10 +278,13 @@ int run(const wchar_t* project, int rounds) {
   Figures f;
 
   // --- the steady refresh ---
+  // The process's first page: everything loaded and decoded for the first time.
   Placed page;
+  const double firstStart = seconds();
   if (!page.open(L"Vestrano.Vestrano", true, kPageExtent))
     return fail("the page cannot be created: are Vestrano.ocx and the control doubles registered?");
   paintFrame();
+  f.firstStart = seconds() - firstStart;
   HMODULE library = GetModuleHandleW(L"Vestrano.ocx");
   if (!library) return fail("Vestrano.ocx is not loaded");
   if (countAllocationsOf(library) == 0) return fail("Vestrano.ocx imports no allocation function to count");
@@ -448,16 +451,17 @@ int run(const wchar_t* project, int rounds) {
       f.failingTick * 1e6, f.failingTick / f.tick, f.lookupsPerReport, rounds * kFailingTicks,
       f.lookupsPerReport == 0 ? "met" : "not met");
   std::printf(
-      "start: %.2f ms to the first painted frame, the %zu contained controls alone %.2f ms: %.2fx "
-      "(goal <= 2x: %s)\n",
+      "start again (the screen shown again): %.2f ms to the first painted frame, the %zu contained "
+      "controls alone %.2f ms: %.2fx (goal <= 2x: %s)\n",
       f.start * 1e3, contained.size(), f.controlsAlone * 1e3, start, start <= 2.0 ? "met" : "not met");
   std::printf(
-      "  of the start: %.2f ms creating the page (its controls, its panel's set-up), %.2f ms siting "
-      "and activating it, %.2f ms painting the frame\n",
+      "  of it: %.2f ms creating the page (its controls, its panel's set-up), %.2f ms siting and "
+      "activating it, %.2f ms painting the frame\n",
       f.creation * 1e3, f.activation * 1e3, (f.start - f.creation - f.activation) * 1e3);
   std::printf(
-      "  of the start: %.2f ms loading its %zu pictures alone; the start less them %.2fx the controls\n",
-      f.pictures * 1e3, pictures.size(), (f.start - f.pictures) / f.controlsAlone);
+      "first start in the process: %.2f ms, %.2fx the controls alone; its %zu pictures read and "
+      "decoded alone take %.2f ms\n",
+      f.firstStart * 1e3, f.firstStart / f.controlsAlone, pictures.size(), f.pictures * 1e3);
   return 0;
 }
 
