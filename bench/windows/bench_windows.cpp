@@ -335,7 +335,14 @@ int run(const wchar_t* project, int rounds) {
   // Where the excess goes: the message's own delivery to a window that does nothing with it, and
   // the panel's DatenLesen assigned straight through its IDispatch.
   {
-    const HWND empty = CreateWindowExW(0, L"VestranoBenchForm", L"", WS_CHILD, 0, 0, 1, 1, hostWindow(),
+    WNDCLASSW quiet{};
+    quiet.lpfnWndProc = [](HWND w, UINT message, WPARAM wp, LPARAM lp) -> LRESULT {
+      return message == WM_TIMER ? 0 : DefWindowProcW(w, message, wp, lp);
+    };
+    quiet.hInstance = GetModuleHandleW(nullptr);
+    quiet.lpszClassName = L"VestranoBenchQuiet";
+    RegisterClassW(&quiet);
+    const HWND empty = CreateWindowExW(0, quiet.lpszClassName, L"", WS_CHILD, 0, 0, 1, 1, hostWindow(),
                                        nullptr, GetModuleHandleW(nullptr), nullptr);
     const MSG emptyTimer{empty, WM_TIMER, 1, 0, 0, {0, 0}};
     Placed panel;
@@ -440,7 +447,7 @@ int run(const wchar_t* project, int rounds) {
   std::printf("steady refresh: %.3f us a tick, six bare reads %.3f us: %.2fx (goal <= 1.5x: %s)\n",
               f.tick * 1e6, f.reads * 1e6, refresh, refresh <= 1.5 ? "met" : "not met");
   std::printf(
-      "  of a tick: %.3f us the timer message's delivery to an empty window; %.3f us (%.2fx the "
+      "  of a tick: %.3f us the timer message's delivery to a window that only takes it; %.3f us (%.2fx the "
       "reads) Ver1.DatenLesen assigned through its IDispatch alone\n",
       f.emptyMessage * 1e6, f.datenLesen * 1e6, f.datenLesen / f.reads);
   std::printf("steady refresh: %.3f heap allocations a tick in the library (goal 0: %s)\n",
