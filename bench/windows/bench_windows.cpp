@@ -59,6 +59,10 @@ void pumpPending() {
   }
 }
 
+LRESULT CALLBACK takeTimer(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  return message == WM_TIMER ? 0 : DefWindowProcW(w, message, wp, lp);
+}
+
 HWND hostWindow() {
   static HWND window = [] {
     WNDCLASSW wc{};
@@ -336,9 +340,7 @@ int run(const wchar_t* project, int rounds) {
   // the panel's DatenLesen assigned straight through its IDispatch.
   {
     WNDCLASSW quiet{};
-    quiet.lpfnWndProc = [](HWND w, UINT message, WPARAM wp, LPARAM lp) -> LRESULT {
-      return message == WM_TIMER ? 0 : DefWindowProcW(w, message, wp, lp);
-    };
+    quiet.lpfnWndProc = takeTimer;
     quiet.hInstance = GetModuleHandleW(nullptr);
     quiet.lpszClassName = L"VestranoBenchQuiet";
     RegisterClassW(&quiet);
