@@ -362,7 +362,9 @@ Variant ComObject::call(DispId id, WORD flags, const Args& args, const Variant* 
     VARIANT* v;
     size_t n;
     ~Clear() {
-      for (size_t i = 0; i < n; ++i) VariantClear(&v[i]);
+      // Only values that own something need the system's clearing.
+      for (size_t i = 0; i < n; ++i)
+        if (v[i].vt >= VT_BSTR && v[i].vt != VT_BOOL && v[i].vt != VT_ERROR) VariantClear(&v[i]);
     }
   } clear{holders, n};
   // Last argument first.
@@ -395,6 +397,7 @@ Variant ComObject::call(DispId id, WORD flags, const Args& args, const Variant* 
   for (size_t i = 0; i < n; ++i) {
     if (Variant* target = argument(i).referent()) *target = fromVariant(holders[n - 1 - i]);
   }
+  if (result.vt == VT_EMPTY) return Variant();
   Variant out;
   try {
     out = fromVariant(result);

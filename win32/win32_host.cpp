@@ -59,6 +59,8 @@
       VariantInit(&v);
       const HRESULT hr = object_->read(names_.of(name), &v);
       if (FAILED(hr)) throw failureOf(hr, object_.get(), toGUID(identity::kIidVariableAccess));
+      // The diagnostic variables are 16-bit integers: nothing to convert, nothing to clear.
+      if (v.vt == VT_I2) return Variant::integer(v.iVal);
       Variant out;
       try {
         out = fromVariant(v);
