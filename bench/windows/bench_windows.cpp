@@ -6,7 +6,7 @@
 //     its members' identifiers
 //   start: creation to the first painted frame, against creating and activating the same
 //     contained controls alone
-// Usage: vestrano_bench_windows PROJECT [--rounds N]
+// Usage: vestrano_bench_windows PROJECT [--rounds N] [--check]
 #include <ocidl.h>
 #include <ole2.h>
 #include <olectl.h>
@@ -276,7 +276,8 @@ int fail(const char* what) {
   return 1;
 }
 
-int run(const wchar_t* project, int rounds) {
+// check: exits with 1 when a counted goal (allocations, look-ups) is not met; times are only shown.
+int run(const wchar_t* project, int rounds, bool check) {
   if (!registerRuntimeDoubles(project)) return fail("the runtime's class objects cannot be registered");
   hostWindow();
   Figures f;
@@ -471,6 +472,8 @@ int run(const wchar_t* project, int rounds) {
       "first start in the process: %.2f ms, %.2fx the controls alone; its %zu pictures read and "
       "decoded alone take %.2f ms\n",
       f.firstStart * 1e3, f.firstStart / f.controlsAlone, pictures.size(), f.pictures * 1e3);
+  if (check && (f.allocationsPerTick != 0 || f.lookupsPerReport != 0))
+    return fail("a steady tick allocates in the library, or a report looks the server's members up again");
   return 0;
 }
 
@@ -483,15 +486,26 @@ int wmain(int argc, wchar_t** argv) {
     std::printf(
         "usage: vestrano_bench_windows PROJECT [--rounds N]\n"
         "Times the page's steady refresh, a reporting refresh and its start against their\n"
-        "yardsticks; Vestrano.ocx and the control doubles must be registered.\n");
+        "yardsticks; Vestrano.ocx and the control doubles must be registered. --check: exit 1\n"
+        "when a steady tick allocates in the library or a report looks members up again.\n");
     return argc < 2 ? 2 : 0;
   }
   int rounds = 15;
-  if (argc >= 4 && std::wcscmp(argv[2], L"--rounds") == 0) rounds = std::max(3, _wtoi(argv[3]));
+  bool check = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(3, _wtoi(argv[++i]));
+    } else if (std::wcscmp(argv[i], L"--check") == 0) {
+      check = true;
+    } else {
+      std::fprintf(stderr, "vestrano_bench_windows: unknown argument (try --help)\n");
+      return 2;
+    }
+  }
   if (FAILED(OleInitialize(nullptr))) return vestrano::bench::fail("OLE cannot be initialised");
   int rc = 1;
   try {
-    rc = vestrano::bench::run(argv[1], rounds);
+    rc = vestrano::bench::run(argv[1], rounds, check);
   } catch (...) {
     rc = vestrano::bench::fail("an unexpected failure");
   }
