@@ -1,10 +1,11 @@
 #!/bin/sh
 # The Windows benchmark under Wine, for both bitnesses or the one named:
 #   scripts/bench-windows.sh [x64|x86] [--rounds N]
-# Builds the Windows presets (Release figures need no other build type: the presets' own), then in a
+# Builds the benchmark in the Windows presets (their RelWithDebInfo build), then in a
 # Wine prefix of its own (build-wine/bench-prefix) registers Vestrano.ocx and the contained
 # controls' doubles of each bitness and runs vestrano_bench_windows on the sample project.
-# Each goal is printed beside its yardstick, measured in the same run.
+# Each goal is printed beside its yardstick, measured in the same run; the first start in a
+# process beside the contained controls' first creation, each in fresh processes.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -h | --help)
-      sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n "2,8p" "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -44,6 +45,25 @@ for target in $targets; do
     scripts/wine-run.sh regsvr32 /s "$dll" || { echo "$0: regsvr32 $dll failed" >&2; exit 1; }
   done
   echo "== $preset: running"
-  scripts/wine-run.sh "$build/vestrano_bench_windows.exe" "Z:$root/examples/project" --rounds "$rounds" || status=1
+  project="Z:$(printf '%s' "$root/examples/project" | tr / '\\')"
+  bench="$build/vestrano_bench_windows.exe"
+  scripts/wine-run.sh "$bench" "$project" --rounds "$rounds" || status=1
+  # The first start in a process against the contained controls' first creation in a process,
+  # each in fresh processes, alternating; medians of five.
+  for i in 1 2 3 4 5; do
+    scripts/wine-run.sh "$bench" "$project" --first page || status=1
+    scripts/wine-run.sh "$bench" "$project" --first controls || status=1
+  done | awk '
+    / page: / { page[++p] = $3 }
+    / controls: / { controls[++c] = $3 }
+    function median(a, n,   i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return a[int((n + 1) / 2)]
+    }
+    END {
+      if (p == 0 || c == 0) { print "first start: not measured"; exit 1 }
+      mp = median(page, p); mc = median(controls, c)
+      printf "first start in a fresh process: %.2f ms, the contained controls alone in a fresh process %.2f ms: %.2fx (goal <= 2x: %s)\n", mp, mc, mp / mc, mp / mc <= 2 ? "met" : "not met"
+    }' || status=1
 done
 exit $status

@@ -6,7 +6,7 @@
 //     its members' identifiers
 //   start: creation to the first painted frame, against creating and activating the same
 //     contained controls alone
-// Usage: vestrano_bench_windows PROJECT [--rounds N] [--check]
+// Usage: vestrano_bench_windows PROJECT [--rounds N] [--check] [--first page|controls]
 #include <ocidl.h>
 #include <ole2.h>
 #include <olectl.h>
@@ -276,6 +276,28 @@ int fail(const char* what) {
   return 1;
 }
 
+// A process's first start alone, of the page or of its contained controls alone: with everything
+// loaded for the first time on both sides. Prints the milliseconds.
+int firstOnly(const wchar_t* project, bool page) {
+  if (!registerRuntimeDoubles(project)) return fail("the runtime's class objects cannot be registered");
+  hostWindow();
+  const std::vector<Contained> contained = containedControls();
+  const double t0 = seconds();
+  {
+    std::vector<Placed> placed(page ? 1 : contained.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const bool ok =
+          page ? placed[i].open(L"Vestrano.Vestrano", true, kPageExtent)
+               : placed[i].open(contained[i].progId.c_str(), contained[i].visible, SIZEL{2540, 2540});
+      if (!ok) return fail("a control cannot be created");
+    }
+    paintFrame();
+    std::printf("first %s: %.3f ms\n", page ? "page" : "controls", (seconds() - t0) * 1e3);
+  }
+  pumpPending();
+  return 0;
+}
+
 // check: exits with 1 when a counted goal (allocations, look-ups) is not met; times are only shown.
 int run(const wchar_t* project, int rounds, bool check) {
   if (!registerRuntimeDoubles(project)) return fail("the runtime's class objects cannot be registered");
@@ -487,16 +509,21 @@ int wmain(int argc, wchar_t** argv) {
         "usage: vestrano_bench_windows PROJECT [--rounds N]\n"
         "Times the page's steady refresh, a reporting refresh and its start against their\n"
         "yardsticks; Vestrano.ocx and the control doubles must be registered. --check: exit 1\n"
-        "when a steady tick allocates in the library or a report looks members up again.\n");
+        "when a steady tick allocates in the library or a report looks members up again.\n"
+        "--first: only the process's first start of the page, or of its contained controls.\n");
     return argc < 2 ? 2 : 0;
   }
   int rounds = 15;
   bool check = false;
+  const wchar_t* first = nullptr;
   for (int i = 2; i < argc; ++i) {
     if (std::wcscmp(argv[i], L"--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(3, _wtoi(argv[++i]));
     } else if (std::wcscmp(argv[i], L"--check") == 0) {
       check = true;
+    } else if (std::wcscmp(argv[i], L"--first") == 0 && i + 1 < argc &&
+               (std::wcscmp(argv[i + 1], L"page") == 0 || std::wcscmp(argv[i + 1], L"controls") == 0)) {
+      first = argv[++i];
     } else {
       std::fprintf(stderr, "vestrano_bench_windows: unknown argument (try --help)\n");
       return 2;
@@ -505,7 +532,8 @@ int wmain(int argc, wchar_t** argv) {
   if (FAILED(OleInitialize(nullptr))) return vestrano::bench::fail("OLE cannot be initialised");
   int rc = 1;
   try {
-    rc = vestrano::bench::run(argv[1], rounds, check);
+    rc = first ? vestrano::bench::firstOnly(argv[1], std::wcscmp(first, L"page") == 0)
+               : vestrano::bench::run(argv[1], rounds, check);
   } catch (...) {
     rc = vestrano::bench::fail("an unexpected failure");
   }
