@@ -1,5 +1,6 @@
 #include "win32/bridge.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <vector>
@@ -326,40 +327,59 @@ Text ComObject::typeName() const {
 }
 
 DispId ComObject::idOf(TextView name) const {
-  const Text n(name);
+  const size_t known = std::min(knownCount_, kKnownIds);
+  for (size_t i = 0; i < known; ++i)
+    if (known_[i].name == name) return known_[i].id;
+  Text n(name);
   LPOLESTR names[] = {const_cast<LPOLESTR>(wide(n))};
   DISPID id = DISPID_UNKNOWN;
   const HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   if (FAILED(hr)) throw failureOf(hr);
+  // A full table gives up its oldest entry.
+  KnownId& slot = known_[knownCount_++ % kKnownIds];
+  slot.name = std::move(n);
+  slot.id = id;
   return id;
 }
 
-Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value) {
+Variant ComObject::call(DispId id, WORD flags, const Args& args, const Variant* value) {
   // The property value of a put travels as the last argument.
-  std::vector<const Variant*> all;
-  for (const Variant& a : args) all.push_back(&a);
-  if (value) all.push_back(value);
-  const size_t n = all.size();
-  std::vector<VARIANT> holders(n), rgvarg(n);
-  for (auto& h : holders) VariantInit(&h);
+  const size_t n = args.size() + (value ? 1 : 0);
+  auto argument = [&](size_t i) -> const Variant& { return i < args.size() ? args[i] : *value; };
+  constexpr size_t kOnStack = 4;
+  VARIANT stackHolders[kOnStack], stackArgs[kOnStack];
+  std::vector<VARIANT> heapHolders, heapArgs;
+  VARIANT* holders = stackHolders;
+  VARIANT* rgvarg = stackArgs;
+  if (n > kOnStack) {
+    heapHolders.resize(n);
+    heapArgs.resize(n);
+    holders = heapHolders.data();
+    rgvarg = heapArgs.data();
+  }
+  for (size_t i = 0; i < n; ++i) VariantInit(&holders[i]);
   struct Clear {
-    std::vector<VARIANT>& v;
+    VARIANT* v;
+    size_t n;
     ~Clear() {
-      for (auto& x : v) VariantClear(&x);
+      // Only values that own something need the system's clearing.
+      for (size_t i = 0; i < n; ++i)
+        if (v[i].vt >= VT_BSTR && v[i].vt != VT_BOOL && v[i].vt != VT_ERROR) VariantClear(&v[i]);
     }
-  } clear{holders};
+  } clear{holders, n};
   // Last argument first.
   for (size_t i = 0; i < n; ++i) {
     VARIANT& holder = holders[n - 1 - i];
-    toVariant(*all[i], holder);
-    if (all[i]->isByRef()) {
+    const Variant& a = argument(i);
+    toVariant(a, holder);
+    if (a.isByRef()) {
       byReference(holder, rgvarg[n - 1 - i]);
     } else {
       rgvarg[n - 1 - i] = holder;
     }
   }
   DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params{rgvarg.data(), value ? &named : nullptr, static_cast<UINT>(n), value ? 1u : 0u};
+  DISPPARAMS params{rgvarg, value ? &named : nullptr, static_cast<UINT>(n), value ? 1u : 0u};
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO info{};
@@ -375,8 +395,9 @@ Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value)
   }
   // What the callee wrote to a by-reference argument reaches the caller's variable.
   for (size_t i = 0; i < n; ++i) {
-    if (Variant* target = all[i]->referent()) *target = fromVariant(holders[n - 1 - i]);
+    if (Variant* target = argument(i).referent()) *target = fromVariant(holders[n - 1 - i]);
   }
+  if (result.vt == VT_EMPTY) return Variant();
   Variant out;
   try {
     out = fromVariant(result);
@@ -389,16 +410,13 @@ Variant ComObject::call(DispId id, WORD flags, Args& args, const Variant* value)
 }
 
 Variant ComObject::get(DispId id, const Args& index) {
-  Args args = index;
-  return call(id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, args);
+  return call(id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, index);
 }
 void ComObject::put(DispId id, const Variant& value, const Args& index) {
-  Args args = index;
-  call(id, DISPATCH_PROPERTYPUT, args, &value);
+  call(id, DISPATCH_PROPERTYPUT, index, &value);
 }
 void ComObject::putRef(DispId id, const Variant& value, const Args& index) {
-  Args args = index;
-  call(id, DISPATCH_PROPERTYPUTREF, args, &value);
+  call(id, DISPATCH_PROPERTYPUTREF, index, &value);
 }
 void ComObject::putRef(TextView name, const Variant& value, const Args& index) {
   putRef(idOf(name), value, index);

@@ -4,6 +4,7 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 
 #include "platform/host.h"
@@ -34,12 +35,21 @@ class ComObject final : public Object {
   Variant invoke(TextView name, Args& args) override;
 
   IDispatch* dispatch() const noexcept { return dispatch_.get(); }
+  // A name's identifier is asked for once: an object's identifiers stay as long as it lives.
   DispId idOf(TextView name) const;
-  // One call: arguments in their order, the property value last for a put.
-  Variant call(DispId id, WORD flags, Args& args, const Variant* value = nullptr);
+  // One call: arguments in their order, the property value last for a put. Up to four arguments
+  // travel in arrays on the stack, so that a call allocates nothing of its own.
+  Variant call(DispId id, WORD flags, const Args& args, const Variant* value = nullptr);
 
  private:
   ComPtr<IDispatch> dispatch_;
+  struct KnownId {
+    Text name;
+    DispId id = 0;
+  };
+  static constexpr size_t kKnownIds = 8;
+  mutable std::array<KnownId, kKnownIds> known_;
+  mutable size_t knownCount_ = 0;
 };
 
 // A picture loaded through OLE, as a control's Picture property takes it.

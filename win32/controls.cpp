@@ -69,7 +69,53 @@ class Ver1Control final : public ActiveControl<_Ver1> {
     return member([&] { panel_.putDatenLesen(value); });
   }
 
+  // The page sets DatenLesen twice a second: the panel's own Boolean properties, given as a
+  // Boolean, are served here rather than through the type library's Invoke. Any other member,
+  // type or shape of call goes the type library's way, with its coercions and its errors.
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argErr) override {
+    if (iid == IID_NULL && params) {
+      if (const HRESULT own = ownProperty(id, flags, *params, result); own != kNotOwn) {
+        if (SUCCEEDED(own) || own == RPC_E_WRONG_THREAD) return own;
+        // As the type library reports a member's failure.
+        if (exception) {
+          *exception = EXCEPINFO{};
+          exception->scode = own;
+        }
+        return DISP_E_EXCEPTION;
+      }
+    }
+    return ActiveControl::Invoke(id, iid, lcid, flags, params, result, exception, argErr);
+  }
+
  private:
+  static constexpr HRESULT kNotOwn = S_FALSE;
+
+  HRESULT ownProperty(DISPID id, WORD flags, const DISPPARAMS& params, VARIANT* result) {
+    const bool put = flags == DISPATCH_PROPERTYPUT && params.cArgs == 1 && params.cNamedArgs == 1 &&
+                     params.rgdispidNamedArgs && params.rgdispidNamedArgs[0] == DISPID_PROPERTYPUT &&
+                     params.rgvarg && params.rgvarg[0].vt == VT_BOOL;
+    if (put) {
+      const VARIANT_BOOL value = params.rgvarg[0].boolVal;
+      if (id == ver1::kDatenLesen) return put_DatenLesen(value);
+      if (id == ver1::kBildShow) return put_BildShow(value);
+      if (id == ver1::kBildInit) return put_BildInit(value);
+      return kNotOwn;
+    }
+    const bool get = (flags & DISPATCH_PROPERTYGET) &&
+                     !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && params.cArgs == 0 &&
+                     result && (id == ver1::kBildShow || id == ver1::kBildInit);
+    if (!get) return kNotOwn;
+    VARIANT_BOOL value = VARIANT_FALSE;
+    const HRESULT hr = id == ver1::kBildShow ? get_BildShow(&value) : get_BildInit(&value);
+    if (SUCCEEDED(hr)) {
+      VariantInit(result);
+      result->vt = VT_BOOL;
+      result->boolVal = value;
+    }
+    return hr;
+  }
+
   Ver1 panel_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vestrano_version.h"
 #include "win32/class_factory.h"
 #include "win32/com.h"
 #include "win32/module.h"
@@ -38,7 +39,7 @@ constexpr Row kRows[] = {
     {L"CLSID\\{clsid}\\MiscStatus\\1", L"", L"{miscstatus}", false},
     {L"CLSID\\{clsid}\\ToolboxBitmap32", L"", L"{path}, {bitmap}", false},
     {L"CLSID\\{clsid}\\TypeLib", L"", L"{libid}", false},
-    {L"CLSID\\{clsid}\\Version", L"", L"1.0", false},
+    {L"CLSID\\{clsid}\\Version", L"", VESTRANO_TYPELIB_VERSION_TEXT, false},
     {L"CLSID\\{clsid}\\Implemented Categories\\{category}", nullptr, nullptr, false},
     {L"{progid}", L"", L"{description}", true},
     {L"{progid}\\CLSID", L"", L"{clsid}", true},
@@ -178,8 +179,9 @@ HRESULT unregisterServer() {
     if (!otherBitnessUses(entry) && progIdIsOurs(entry)) deleteTree(kClasses + wideOf(entry.progId));
   }
   // Only this bitness's entry of the shared type library key, while the other bitness is registered.
-  const std::wstring own = std::wstring(kClasses) + L"TypeLib\\" + guidText(identity::kLibXVestrano) +
-                           L"\\1.0\\0\\" + (kOwnSysKind == SYS_WIN64 ? L"win64" : L"win32");
+  const std::wstring own = std::wstring(kClasses) + L"TypeLib\\" + guidText(identity::kLibXVestrano) + L"\\" +
+                           VESTRANO_TYPELIB_VERSION_TEXT + L"\\0\\" +
+                           (kOwnSysKind == SYS_WIN64 ? L"win64" : L"win32");
   const bool registered = [&] {
     Key k;
     return RegOpenKeyExW(HKEY_LOCAL_MACHINE, own.c_str(), 0, KEY_READ, k.out()) == ERROR_SUCCESS;
@@ -189,7 +191,8 @@ HRESULT unregisterServer() {
     deleteTree(own);
     return S_OK;
   }
-  return UnRegisterTypeLib(toGUID(identity::kLibXVestrano), 1, 0, LOCALE_NEUTRAL, kOwnSysKind);
+  return UnRegisterTypeLib(toGUID(identity::kLibXVestrano), VESTRANO_TYPELIB_MAJOR, VESTRANO_TYPELIB_MINOR,
+                           LOCALE_NEUTRAL, kOwnSysKind);
 }
 
 }  // namespace

@@ -55,11 +55,12 @@
     }
 
     Variant read(const Text& name) override {
-      const Bstr n(name);
       VARIANT v;
       VariantInit(&v);
-      const HRESULT hr = object_->read(n.get(), &v);
+      const HRESULT hr = object_->read(names_.of(name), &v);
       if (FAILED(hr)) throw failureOf(hr, object_.get(), toGUID(identity::kIidVariableAccess));
+      // The diagnostic variables are 16-bit integers: nothing to convert, nothing to clear.
+      if (v.vt == VT_I2) return Variant::integer(v.iVal);
       Variant out;
       try {
         out = fromVariant(v);
@@ -72,7 +73,44 @@
     }
 
    private:
+    // The names a refresh reads, each made once as a BSTR: a steady refresh allocates nothing.
+    // Reads come in the same order every time, so the entry after the last one found is tried
+    // first. A full table gives up its oldest entry.
+    class Names {
+     public:
+      Names() = default;
+      Names(const Names&) = delete;
+      Names& operator=(const Names&) = delete;
+      ~Names() {
+        for (BSTR b : names_) SysFreeString(b);
+      }
+      BSTR of(const Text& name) {
+        for (size_t tried = 0, at = next_; tried < count_; ++tried, at = (at + 1) % count_) {
+          if (equal(names_[at], name)) {
+            next_ = (at + 1) % count_;
+            return names_[at];
+          }
+        }
+        BSTR made = Bstr(name).release();
+        const size_t at = count_ < kCapacity ? count_++ : oldest_++ % kCapacity;
+        SysFreeString(names_[at]);
+        names_[at] = made;
+        next_ = (at + 1) % count_;
+        return made;
+      }
+
+     private:
+      static bool equal(BSTR b, const Text& name) noexcept {
+        return SysStringLen(b) == name.size() &&
+               std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t*>(b));
+      }
+      static constexpr size_t kCapacity = 16;
+      std::array<BSTR, kCapacity> names_{};
+      size_t count_ = 0, next_ = 0, oldest_ = 0;
+    };
+
     ComPtr<_VariableAccess> object_;
+    Names names_;
   };
 
   class ComPathResolver final : public PathResolver {
@@ -255,6 +293,29 @@
   }
 
   std::shared_ptr<Picture> Win32Host::loadPicture(const Text& path) {
+    // A file that cannot be looked at is loaded as before, so that its failure is reported as before.
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    const bool known = GetFileAttributesExW(wide(path), GetFileExInfoStandard, &attributes);
+    const ULONGLONG fileSize = (ULONGLONG{attributes.nFileSizeHigh} << 32) | attributes.nFileSizeLow;
+    KnownPicture* slot = nullptr;
+    if (known) {
+      for (KnownPicture& k : pictures_) {
+        if (k.path != path) continue;
+        if (k.size == fileSize && CompareFileTime(&k.written, &attributes.ftLastWriteTime) == 0) return k.picture;
+        slot = &k;
+        break;
+      }
+    }
+    std::shared_ptr<Picture> picture = decodePicture(path);
+    if (known) {
+      if (!slot && pictures_.size() < kKnownPictures) slot = &pictures_.emplace_back();
+      if (!slot) slot = &pictures_[oldestPicture_++ % kKnownPictures];
+      *slot = KnownPicture{path, fileSize, attributes.ftLastWriteTime, picture};
+    }
+    return picture;
+  }
+
+  std::shared_ptr<Picture> Win32Host::decodePicture(const Text& path) {
     Handle file(openForReading(path));
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) throw fileFailure(GetLastError());

@@ -3,6 +3,9 @@
 // the error-message server by name, the ANSI functions, OLE picture loading, the message box.
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/host.h"
 
 namespace vestrano::win32 {
@@ -28,7 +31,20 @@ class Win32Host final : public Host {
   std::shared_ptr<Picture> loadPicture(const Text& path) override;
 
  private:
+  std::shared_ptr<Picture> decodePicture(const Text& path);
+  // Decoded pictures, kept while their file is unchanged: a status picture set again, or a page
+  // made again when the screen changes, is not read and decoded again. Released with the host.
+  struct KnownPicture {
+    Text path;
+    ULONGLONG size = 0;
+    FILETIME written{};
+    std::shared_ptr<Picture> picture;
+  };
+  static constexpr size_t kKnownPictures = 64;
+
   HMODULE module_;
+  std::vector<KnownPicture> pictures_;
+  size_t oldestPicture_ = 0;
 };
 
 // The title of the library's message boxes.

@@ -7,6 +7,7 @@
 
 #include "platform/identity.h"
 #include "tests/win32/client/client.h"
+#include "win32/bridge.h"
 
 namespace vestrano::win32::test {
 namespace {
@@ -227,6 +228,77 @@ TEST_CASE("com", "DllCanUnloadNow: false while an object or lock lives, true aft
   CHECK_HR(canUnloadNow(), S_OK);
   // The library let go of the runtime's objects it kept, so their server can go too.
   CHECK_EQ(doubles().live(), 0l);
+}
+
+// Counts its look-ups of names; every name is a method that answers with its identifier.
+class CountingDispatch final : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = iid == IID_IUnknown || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const long left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+    ++lookups;
+    if (_wcsicmp(names[0], L"Missing") == 0) return DISP_E_UNKNOWNNAME;
+    ids[0] = static_cast<DISPID>(wcslen(names[0]));
+    return S_OK;
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    if (result) {
+      VariantInit(result);
+      result->vt = VT_I4;
+      result->lVal = id;
+    }
+    return S_OK;
+  }
+  int lookups = 0;
+
+ private:
+  long refs_ = 1;
+};
+
+TEST_CASE("com", "a member reached by name is looked up once per object") {
+  auto* counting = new CountingDispatch();
+  {
+    ComObject object(ComPtr<IDispatch>::adopt(counting));
+    Args none;
+    for (int i = 0; i < 3; ++i) CHECK_EQ(object.invoke(u"ErrMessage", none).toLong(), 10);
+    CHECK_EQ(counting->lookups, 1);
+    CHECK_EQ(object.get(u"CloseMe").toLong(), 7);
+    CHECK_EQ(counting->lookups, 2);
+    // A name not found is asked for again: nothing is kept of it.
+    for (int i = 0; i < 2; ++i) {
+      bool threw = false;
+      try {
+        object.invoke(u"Missing", none);
+      } catch (const Failure&) {
+        threw = true;
+      }
+      CHECK(threw);
+    }
+    CHECK_EQ(counting->lookups, 4);
+    // More names than the object keeps: each is still answered right.
+    const Text names[] = {u"a",      u"bb",      u"ccc",      u"dddd",     u"eeeee",
+                          u"ffffff", u"ggggggg", u"hhhhhhhh", u"iiiiiiiii"};
+    for (int round = 0; round < 2; ++round)
+      for (const Text& name : names)
+        CHECK_EQ(object.invoke(name, none).toLong(), static_cast<int32_t>(name.size()));
+    CHECK_EQ(object.invoke(u"ErrMessage", none).toLong(), 10);
+  }
 }
 
 }  // namespace

@@ -240,5 +240,37 @@ TEST_CASE("host", "text files: lines in the ANSI code page, split at CR and CR L
   CHECK(threw);
 }
 
+// A picture set again is not decoded again while its file is unchanged; a changed file is, and a
+// file gone fails as any missing file does.
+TEST_CASE("host", "pictures are decoded once while their file is unchanged") {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring path = std::wstring(temp) + L"vestrano-picture.gif";
+  const Text name = fromWide(path.c_str(), path.size());
+  auto copy = [&](const wchar_t* sample) {
+    const std::wstring from = setup().project + L"\\Vestrano\\" + sample;
+    return CopyFileW(from.c_str(), path.c_str(), FALSE) != 0;
+  };
+  Win32Host host(GetModuleHandleW(nullptr));
+  CHECK(copy(L"Vestrano_Ok_800.gif"));
+  const auto first = host.loadPicture(name);
+  CHECK(first != nullptr);
+  CHECK(host.loadPicture(name) == first);
+  // Another picture of another size in the same file: the file's size and time tell.
+  CHECK(copy(L"Vestrano_Ok_1280.gif"));
+  const auto changed = host.loadPicture(name);
+  CHECK(changed != nullptr && changed != first);
+  CHECK(changed && first && changed->widthPixels() != first->widthPixels());
+  CHECK(host.loadPicture(name) == changed);
+  DeleteFileW(path.c_str());
+  bool threw = false;
+  try {
+    host.loadPicture(name);
+  } catch (const Failure& f) {
+    threw = f.number() == err::kFileNotFound;
+  }
+  CHECK(threw);
+}
+
 }  // namespace
 }  // namespace vestrano::win32::test
