@@ -379,9 +379,7 @@ std::string SimHost::projectName(const fs::path& local) const {
   return name;
 }
 
-std::unique_ptr<VariableAccess> SimHost::createVariableAccess() {
-  return variables_.access();
-}
+std::unique_ptr<VariableAccess> SimHost::createVariableAccess() { return variables_.access(); }
 
 std::unique_ptr<PathResolver> SimHost::createPathResolver() {
   return std::make_unique<SimPathResolver>(*this);
@@ -547,6 +545,12 @@ std::shared_ptr<SimPicture> SimHost::peekPicture(const Text& name) const {
   } catch (...) {
     return nullptr;
   }
+}
+
+void SimHost::markDirty(std::string_view control, const controls::Area& area) {
+  DirtyMark& mark = dirty_.next();
+  mark.control.assign(control);
+  mark.area = area;
 }
 
 }  // namespace vestrano::sim

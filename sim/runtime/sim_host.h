@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/units.h"
 #include "platform/host.h"
 #include "sim/runtime/faults.h"
 #include "sim/runtime/journal.h"
@@ -14,6 +15,13 @@
 #include "sim/runtime/variables.h"
 
 namespace vestrano::sim {
+
+// One change of what a control shows: which control, and the area in twips relative to its
+// container (to itself for a form's surface).
+struct DirtyMark {
+  std::string control;
+  controls::Area area;
+};
 
 struct SimSettings {
   std::filesystem::path project;  // the HMI project folder; names relative to it are mapped here
@@ -74,6 +82,11 @@ class SimHost : public Host {
   void keepWholeRecord();
   // The bound of the records other than the journal; 0 once everything is kept.
   size_t recordBound() const noexcept { return recordBound_; }
+  // What the controls marked as changed on the screen, the most recent kept; the renderer draws
+  // whole frames, the marks are for those who ask what changed.
+  void markDirty(std::string_view control, const controls::Area& area);
+  const Ring<DirtyMark>& dirtyMarks() const noexcept { return dirty_; }
+  void clearDirtyMarks() { dirty_ = Ring<DirtyMark>(kRecordsKept); }
   // Forgets the reports and message boxes recorded so far, for runs that check them as they go.
   void forgetRecords() noexcept {
     reports_.clear();
@@ -141,6 +154,7 @@ class SimHost : public Host {
   VariableStore variables_{journal_, faults_};
   std::map<Text, Text> environment_;  // keyed by upper-case name
   size_t recordBound_ = kRecordsKept;
+  Ring<DirtyMark> dirty_{kRecordsKept};
   Ring<Text> messageBoxes_{kRecordsKept};
   Ring<Report> reports_{kRecordsKept};
   std::vector<std::weak_ptr<Object>> servers_;
