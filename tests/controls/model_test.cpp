@@ -1,10 +1,11 @@
+#include "controls/model.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "controls/model.h"
 #include "controls/painter.h"
 #include "platform/failure.h"
 
@@ -78,9 +79,11 @@ TEST(ControlModel, EachKindAnswersExactlyItsMembers) {
     std::vector<std::u16string> has;
     std::vector<std::u16string> lacks;
   } cases[] = {
-      {ControlKind::Image, {u"Left", u"top", u"WIDTH", u"Height", u"Visible", u"Picture"},
+      {ControlKind::Image,
+       {u"Left", u"top", u"WIDTH", u"Height", u"Visible", u"Picture"},
        {u"BackColor", u"Caption", u"Font", u"Enabled", u"Interval", u"Text"}},
-      {ControlKind::Label, {u"Left", u"Visible", u"Caption", u"BackColor", u"Font"},
+      {ControlKind::Label,
+       {u"Left", u"Visible", u"Caption", u"BackColor", u"Font"},
        {u"Picture", u"Text", u"Enabled"}},
       {ControlKind::PictureBox, {u"Left", u"Height", u"Picture", u"BackColor"}, {u"Caption", u"Font"}},
       {ControlKind::Timer, {u"Enabled", u"Interval"}, {u"Left", u"Top", u"Width", u"Visible", u"Picture"}},
@@ -145,7 +148,8 @@ TEST(ControlModel, RefusedPutsFailAndChangeNothing) {
   EXPECT_EQ(failureOf([&] { label.put(u"Left", Variant::text(u"links")); }), err::kTypeMismatch);
   EXPECT_EQ(failureOf([&] { label.put(u"Width", Variant::dbl(1e40)); }), err::kOverflow);
   EXPECT_EQ(failureOf([&] { label.put(u"Font", Variant::null()); }), err::kNoSuchMember);  // get only
-  EXPECT_EQ(failureOf([&] { label.put(u"Caption", Variant::text(u"x"), kNoArgs, true); }), err::kNoSuchMember);
+  EXPECT_EQ(failureOf([&] { label.put(u"Caption", Variant::text(u"x"), kNoArgs, true); }),
+            err::kNoSuchMember);
   const Args one{Variant::integer(1)};
   EXPECT_EQ(failureOf([&] { label.put(u"Left", Variant::integer(1), one); }), err::kWrongArguments);
   EXPECT_EQ(failureOf([&] { label.get(u"Left", one); }), err::kWrongArguments);
@@ -167,9 +171,12 @@ TEST(ControlModel, TheTimerTakesIntervalsFrom0To65535) {
     Variant value;
     int32_t failure;
   } cases[] = {
-      {Variant::longInt(0), 0},          {Variant::longInt(65535), 0},
-      {Variant::integer(1), 0},          {Variant::longInt(65536), err::kInvalidValue},
-      {Variant::longInt(-1), err::kInvalidValue}, {Variant::text(u"x"), err::kTypeMismatch},
+      {Variant::longInt(0), 0},
+      {Variant::longInt(65535), 0},
+      {Variant::integer(1), 0},
+      {Variant::longInt(65536), err::kInvalidValue},
+      {Variant::longInt(-1), err::kInvalidValue},
+      {Variant::text(u"x"), err::kTypeMismatch},
   };
   for (const Case& c : cases) {
     Model timer(ControlKind::Timer);
@@ -212,8 +219,7 @@ TEST(ControlModel, EachChangeMarksWhatItChanges) {
   EXPECT_EQ(marks([&] { label.put(u"BackColor", Variant::longInt(0xFF)); }), Areas{at});
   EXPECT_EQ(marks([&] { label.put(u"BackColor", Variant::longInt(0xFF)); }), Areas{});
   EXPECT_EQ(marks([&] { label.model.font()->store(Member::Size, Variant::single(14)); }), Areas{at});
-  EXPECT_EQ(marks([&] { label.put(u"Left", Variant::single(450)); }),
-            (Areas{at, {450, 300, 1500, 600}}));
+  EXPECT_EQ(marks([&] { label.put(u"Left", Variant::single(450)); }), (Areas{at, {450, 300, 1500, 600}}));
   EXPECT_EQ(marks([&] { label.put(u"Width", Variant::single(1000)); }),
             (Areas{{450, 300, 1500, 600}, {450, 300, 1000, 600}}));
   EXPECT_EQ(marks([&] { label.put(u"Top", Variant::single(300)); }), Areas{});
@@ -325,7 +331,8 @@ TEST(Painting, ASurfaceFillsUnlessItsBackgroundIsThere) {
   const PixelRect r = pixelRectOf(surface, {15, 15}, 5, 5);
   paint(surface, p, r);
   paint(surface, p, r, true);
-  EXPECT_EQ(p.calls, (Calls{"clip 5,5 100x50", "fill 5,5 100x50 1193046", "unclip", "clip 5,5 100x50", "unclip"}));
+  EXPECT_EQ(p.calls,
+            (Calls{"clip 5,5 100x50", "fill 5,5 100x50 1193046", "unclip", "clip 5,5 100x50", "unclip"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "controls/units.h"
+
 #include <gtest/gtest.h>
 
-#include "controls/units.h"
 #include "platform/failure.h"
 
 namespace vestrano::controls {
@@ -20,9 +21,8 @@ TEST(Units, PixelEdgesFloorWithAnAllowanceForFloatProducts) {
     float twips, pitch;
     int32_t edge;
   } cases[] = {
-      {1605, 15, 107},        {1604.9f, 15, 106}, {4875 * 0.8f, 1, 3900}, {0, 15, 0},
-      {-15, 15, -1},          {-16, 15, -2},      {6720, 15, 448},        {19200, 15, 1280},
-      {14.9f, 15, 0},        {12, 12, 1},
+      {1605, 15, 107}, {1604.9f, 15, 106}, {4875 * 0.8f, 1, 3900}, {0, 15, 0},     {-15, 15, -1},
+      {-16, 15, -2},   {6720, 15, 448},    {19200, 15, 1280},      {14.9f, 15, 0}, {12, 12, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(pixelEdge(c.twips, c.pitch), c.edge) << c.twips << " / " << c.pitch;
 }
@@ -37,8 +37,8 @@ TEST(Units, HimetricRoundTripsToTheNearestUnit) {
 
 TEST(Units, HimetricToPixelsRoundsAndRefusesAScreenWithoutPitch) {
   EXPECT_EQ(pixelsOfHimetric(2540, 96), 96);
-  EXPECT_EQ(pixelsOfHimetric(26, 96), 1);   // 0.98
-  EXPECT_EQ(pixelsOfHimetric(13, 96), 0);   // 0.49
+  EXPECT_EQ(pixelsOfHimetric(26, 96), 1);  // 0.98
+  EXPECT_EQ(pixelsOfHimetric(13, 96), 0);  // 0.49
   EXPECT_EQ(pixelsOfHimetric(-26, 96), -1);
   EXPECT_EQ(pixelsOfHimetric(2540, 120), 120);
   EXPECT_EQ(failureOf([] { pixelsOfHimetric(2540, 0); }), err::kInternal);
