@@ -6,6 +6,7 @@
 
 #include "platform/automation.h"
 #include "win32/hresult.h"
+#include "win32/screen.h"
 
 namespace vestrano::win32 {
 
@@ -410,10 +411,7 @@ Variant ComObject::invoke(TextView name, Args& args) { return call(idOf(name), D
 namespace {
 // HIMETRIC (1/100 mm) to the screen's logical pixels.
 int32_t pixelsOf(long himetric, int axis) {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, axis) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return MulDiv(static_cast<int>(himetric), dpi, 2540);
+  return controls::pixelsOfHimetric(static_cast<int32_t>(himetric), screenDpi(axis));
 }
 }  // namespace
 
