@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/painter.h"
+#include "failure_of.h"
 #include "platform/failure.h"
 
 namespace vestrano::controls {
@@ -61,15 +62,6 @@ struct Model {
   Recorder host;
   ControlModel model;
 };
-
-int32_t failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
-}
 
 // Which members each kind answers to, by name and by dispatch identifier: the same table for both
 // hosts, so a member missing here is one the logic cannot reach anywhere.

@@ -2,19 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "failure_of.h"
 #include "platform/failure.h"
 
 namespace vestrano::controls {
 namespace {
-
-int32_t failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
-}
 
 TEST(Units, PixelEdgesFloorWithAnAllowanceForFloatProducts) {
   struct Case {
