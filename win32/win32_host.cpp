@@ -1,7 +1,5 @@
 #include "win32/win32_host.h"
 
-#include "win32/screen.h"
-
 #include <ole2.h>
 #include <olectl.h>
 
@@ -13,6 +11,7 @@
 #include "platform/line_reader.h"
 #include "vestrano_runtime.h"
 #include "win32/bridge.h"
+#include "win32/screen.h"
 #include "win32/hresult.h"
 
     namespace vestrano::win32 {
