@@ -13,8 +13,16 @@ TEST(Units, PixelEdgesFloorWithAnAllowanceForFloatProducts) {
     float twips, pitch;
     int32_t edge;
   } cases[] = {
-      {1605, 15, 107}, {1604.9f, 15, 106}, {4875 * 0.8f, 1, 3900}, {0, 15, 0},     {-15, 15, -1},
-      {-16, 15, -2},   {6720, 15, 448},    {19200, 15, 1280},      {14.9f, 15, 0}, {12, 12, 1},
+      {1605, 15, 107},
+      {1604.9f, 15, 106},
+      {4875 * 0.8f, 1, 3900},
+      {0, 15, 0},
+      {-15, 15, -1},
+      {-16, 15, -2},
+      {6720, 15, 448},
+      {19200, 15, 1280},
+      {14.9f, 15, 0},
+      {225 * 0.53333330f, 15, 8},  // 119.99999: a scaled length a hair short of its pixel {12, 12, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(pixelEdge(c.twips, c.pitch), c.edge) << c.twips << " / " << c.pitch;
 }
