@@ -93,7 +93,9 @@ IUnknown* ControlForm::comControl(TextView name, int16_t index) const {
   return e && e->site && !e->failure ? e->site->control() : nullptr;
 }
 
-SIZE ControlForm::pixelSize() { return SIZE{pixelsOf(width(), pitch_.x), pixelsOf(height(), pitch_.y)}; }
+SIZE ControlForm::pixelSize() {
+  return SIZE{controls::pixelEdge(width(), pitch_.x), controls::pixelEdge(height(), pitch_.y)};
+}
 
 POINT ControlForm::originOf(const Entry& e, POINT origin) const {
   if (e.design->parent.empty()) return origin;
@@ -103,8 +105,8 @@ POINT ControlForm::originOf(const Entry& e, POINT origin) const {
     const RECT r = parent->site->pixelRect();
     return POINT{origin.x + r.left, origin.y + r.top};
   }
-  return POINT{origin.x + pixelsOf(parent->plain->model().left(), pitch_.x),
-               origin.y + pixelsOf(parent->plain->model().top(), pitch_.y)};
+  return POINT{origin.x + controls::pixelEdge(parent->plain->model().left(), pitch_.x),
+               origin.y + controls::pixelEdge(parent->plain->model().top(), pitch_.y)};
 }
 
 void ControlForm::dirty(const controls::ControlModel& control, const controls::Area& area) {

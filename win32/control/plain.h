@@ -78,7 +78,4 @@ class PlainControl final : public ModelObject {
   std::shared_ptr<PlainFont> font_;
 };
 
-// The pixels a twips edge lies on at a pitch.
-inline LONG pixelsOf(float twips, float twipsPerPixel) { return controls::pixelEdge(twips, twipsPerPixel); }
-
 }  // namespace vestrano::win32

@@ -96,8 +96,8 @@ void Site::adoptExtent() const {
 RECT Site::pixelRect() const {
   adoptExtent();
   const float x = owner_.twipsPerPixelX(), y = owner_.twipsPerPixelY();
-  return RECT{pixelsOf(left_, x), pixelsOf(top_, y), pixelsOf(left_ + width_, x),
-              pixelsOf(top_ + height_, y)};
+  return RECT{controls::pixelEdge(left_, x), controls::pixelEdge(top_, y),
+              controls::pixelEdge(left_ + width_, x), controls::pixelEdge(top_ + height_, y)};
 }
 
 void Site::activate() {
