@@ -263,6 +263,8 @@ void ControlModel::store(Member member, const Variant& v) {
       break;
     }
     case Member::Enabled:
+      // Switching on a running timer leaves it running as it was.
+      if (enabled_ == v.toBoolean()) break;
       enabled_ = v.toBoolean();
       host_.timerChanged(*this);
       break;

@@ -24,7 +24,7 @@ class ModelHost {
   // Part of what control shows has changed: area is in twips relative to the control's container
   // (for a surface, to the surface itself).
   virtual void dirty(const ControlModel& control, const Area& area) = 0;
-  // A timer was switched or its interval changed.
+  // A timer was switched on or off, or given an interval: its count starts anew.
   virtual void timerChanged(const ControlModel& /*timer*/) {}
 
  protected:

@@ -254,7 +254,7 @@ class TimerControl : public SimControl {
   void fired() noexcept { nextDue_ += interval(); }
 
  protected:
-  void store(Member member, const Variant& converted, const Args& index) override;
+  void timerChanged(const controls::ControlModel& timer) override;
 
  private:
   int64_t nextDue_ = 0;

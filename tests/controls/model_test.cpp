@@ -180,6 +180,10 @@ TEST(ControlModel, TheTimerTakesIntervalsFrom0To65535) {
   timer.put(u"Enabled", Variant::boolean(true));
   EXPECT_TRUE(timer.model.enabled());
   EXPECT_EQ(timer.host.timerCalls, 1);
+  timer.put(u"Enabled", Variant::boolean(true));  // a running timer runs on as it was
+  EXPECT_EQ(timer.host.timerCalls, 1);
+  timer.put(u"Interval", Variant::longInt(500));  // the same interval counts anew
+  EXPECT_EQ(timer.host.timerCalls, 2);
   EXPECT_TRUE(timer.host.areas.empty());  // a timer shows nothing
 }
 
