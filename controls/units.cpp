@@ -29,7 +29,12 @@ int32_t himetricOfTwips(float twips) noexcept {
 }
 
 float twipsOfHimetric(int32_t himetric) noexcept {
-  return static_cast<float>(static_cast<double>(himetric) * kTwipsPerInch / kHimetricPerInch);
+  const double exact = static_cast<double>(himetric) * kTwipsPerInch / kHimetricPerInch;
+  // A twip is coarser than a HIMETRIC unit, so at most one whole twips length gives this one: a
+  // length set in whole twips comes back as it was set, not a fraction short of its pixel edge.
+  const auto whole = static_cast<float>(std::round(exact));
+  if (himetricOfTwips(whole) == himetric) return whole;
+  return static_cast<float>(exact);
 }
 
 int32_t pixelsOfHimetric(int32_t himetric, int dpi) {

@@ -24,8 +24,11 @@ Pitch pitchOfDpi(int dpiX, int dpiY);
 // as 4875 * 0.8f = 3899.9998 on the pixel it means.
 int32_t pixelEdge(float twips, float twipsPerPixel) noexcept;
 
-// Twips to HIMETRIC and back, to the nearest unit.
+// Twips to HIMETRIC, to the nearest unit.
 int32_t himetricOfTwips(float twips) noexcept;
+// HIMETRIC to twips: the whole twips length that gives this HIMETRIC length when there is one, so
+// that a length set in twips survives the trip (6720 twips, 11853 HIMETRIC, 6720 twips), else the
+// exact fraction.
 float twipsOfHimetric(int32_t himetric) noexcept;
 // A HIMETRIC length to pixels at dpi, to the nearest pixel (halves away from zero); fails with 51
 // as twipsPerPixelOfDpi does.

@@ -30,8 +30,16 @@ TEST(Units, PixelEdgesFloorWithAnAllowanceForFloatProducts) {
 TEST(Units, HimetricRoundTripsToTheNearestUnit) {
   EXPECT_EQ(himetricOfTwips(1440), 2540);
   EXPECT_EQ(himetricOfTwips(6720), 11853);  // 11853.33
-  // Back, the size lands a fraction short of where it started.
-  EXPECT_NEAR(twipsOfHimetric(11853), 6719.81f, 0.01f);
+  // Back, a length set in whole twips is what it was: 6719.81 would lose the panel's last pixel row.
+  EXPECT_EQ(twipsOfHimetric(11853), 6720.0f);
+  EXPECT_EQ(pixelEdge(twipsOfHimetric(himetricOfTwips(6720)), 15), 448);
+  for (int twips = -3000; twips <= 30000; ++twips) {
+    const auto t = static_cast<float>(twips);
+    ASSERT_EQ(twipsOfHimetric(himetricOfTwips(t)), t) << twips;
+  }
+  // A HIMETRIC length that no whole twips length gives stays exact.
+  EXPECT_NEAR(twipsOfHimetric(1), 0.567f, 0.001f);
+  EXPECT_NEAR(twipsOfHimetric(11854), 6720.38f, 0.01f);
   EXPECT_EQ(himetricOfTwips(-1440), -2540);
 }
 
