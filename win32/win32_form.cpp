@@ -26,6 +26,4 @@ void Surface::draw(HDC dc, POINT origin) const {
   controls::paint(model_, painter, controls::pixelRectOf(model_, pitch_, origin.x, origin.y));
 }
 
-ObjectRef Win32Form::control(TextView, int16_t) { throwNoSuchMember(); }
-
 }  // namespace vestrano::win32

@@ -1,7 +1,5 @@
 #pragma once
-// A control's form in this server: its own surface, and no contained controls yet (those come with
-// the control protocol), so that the logic's steps on them fail as late binding does.
-#include "platform/form.h"
+// A control's own surface in this server; ControlForm holds it with the contained controls.
 #include "win32/control/plain.h"
 
 namespace vestrano::win32 {
@@ -19,17 +17,6 @@ class Surface final : public ModelObject {
 
  private:
   Text name_;
-};
-
-class Win32Form final : public Form {
- public:
-  Win32Form(Text name, const DesignTable& design, controls::Pitch pitch)
-      : surface_(std::make_shared<Surface>(std::move(name), design, pitch)) {}
-  ObjectRef surface() override { return surface_; }
-  ObjectRef control(TextView name, int16_t index = kNoIndex) override;
-
- private:
-  std::shared_ptr<Surface> surface_;
 };
 
 }  // namespace vestrano::win32
