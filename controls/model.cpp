@@ -250,13 +250,13 @@ void ControlModel::store(Member member, const Variant& v) {
     case Member::Picture: {
       auto picture = std::dynamic_pointer_cast<Picture>(v.toObject());
       if (picture == picture_) break;
-      picture_ = std::move(picture);
-      // An image takes the size of the picture it receives.
-      if (table_.kind == Kind::Image && picture_) {
+      // An image takes the size of the picture it receives; what fails here changes nothing.
+      if (table_.kind == Kind::Image && picture) {
         const Pitch pitch = host_.pitch();
-        extent_ = {twipsOfPixels(picture_->widthPixels(), pitch.x),
-                   twipsOfPixels(picture_->heightPixels(), pitch.y)};
+        extent_ = {twipsOfPixels(picture->widthPixels(), pitch.x),
+                   twipsOfPixels(picture->heightPixels(), pitch.y)};
       }
+      picture_ = std::move(picture);
       if (!visible_) break;
       dirty(before);
       if (!(shownArea() == before)) dirty(shownArea());

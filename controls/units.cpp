@@ -13,6 +13,11 @@ void checkDpi(int dpi) {
 }
 }  // namespace
 
+float checkedPitch(float twipsPerPixel) {
+  if (!(twipsPerPixel > 0) || !std::isfinite(twipsPerPixel)) throw Failure::of(err::kInternal);
+  return twipsPerPixel;
+}
+
 float twipsPerPixelOfDpi(int dpi) {
   checkDpi(dpi);
   return static_cast<float>(kTwipsPerInch) / static_cast<float>(dpi);

@@ -15,7 +15,10 @@ struct Pitch {
   bool operator==(const Pitch&) const = default;
 };
 
-// The pitch of logical pixels per inch; a screen that reports none (0 or less) fails with 51.
+// The one rule for a screen's pitch: a screen that reports none (0 or less, or no number) fails
+// with 51.
+float checkedPitch(float twipsPerPixel);
+// The pitch of logical pixels per inch; fails with 51 for 0 or less, as checkedPitch does.
 float twipsPerPixelOfDpi(int dpi);
 Pitch pitchOfDpi(int dpiX, int dpiY);
 

@@ -111,8 +111,9 @@ class SimHost : public Host {
   uint32_t getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) override;
   uint32_t getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
                                    char16_t* buffer, uint32_t size, const Text& file) override;
-  float twipsPerPixelX() override { return settings_.twipsPerPixelX; }
-  float twipsPerPixelY() override { return settings_.twipsPerPixelY; }
+  // Settings without a pitch fail as a screen without one does.
+  float twipsPerPixelX() override { return controls::checkedPitch(settings_.twipsPerPixelX); }
+  float twipsPerPixelY() override { return controls::checkedPitch(settings_.twipsPerPixelY); }
   Text libraryFileName() override { return settings_.libraryFileName; }
   void messageBox(const Text& text) override;
   std::shared_ptr<Picture> loadPicture(const Text& path) override;

@@ -201,6 +201,24 @@ TEST(ControlModel, AnImageTakesItsPicturesSize) {
   EXPECT_FLOAT_EQ(box.model.width(), 1500.0f);  // a box keeps its own
 }
 
+TEST(ControlModel, AnImageOnAScreenWithoutPitchRefusesItsPictureAndKeepsItsState) {
+  struct NoPitch final : ModelHost {
+    Pitch pitch() const override { throw Failure::of(err::kInternal); }
+    void dirty(const ControlModel&, const Area&) override { ++marks; }
+    int marks = 0;
+  } host;
+  const DesignControl d = designOf(ControlKind::Image);
+  ControlModel image(*ownKindOf(ControlKind::Image), d, host);
+  EXPECT_EQ(failureOf([&] {
+              image.put(image.find(u"Picture"), Variant::object(std::make_shared<TestPicture>(4, 4)), kNoArgs,
+                        false);
+            }),
+            err::kInternal);
+  EXPECT_EQ(image.picture(), nullptr);
+  EXPECT_FLOAT_EQ(image.width(), 1500.0f);
+  EXPECT_EQ(host.marks, 0);
+}
+
 TEST(ControlModel, EachChangeMarksWhatItChanges) {
   const Area at{150, 300, 1500, 600};
   Model label(ControlKind::Label);

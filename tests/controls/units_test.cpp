@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "failure_of.h"
 #include "platform/failure.h"
 
@@ -59,6 +61,10 @@ TEST(Units, PitchOfDpi) {
   EXPECT_EQ(pitchOfDpi(96, 120), (Pitch{15.0f, 12.0f}));
   EXPECT_EQ(failureOf([] { twipsPerPixelOfDpi(0); }), err::kInternal);
   EXPECT_EQ(failureOf([] { pitchOfDpi(96, 0); }), err::kInternal);
+  EXPECT_FLOAT_EQ(checkedPitch(12.5f), 12.5f);
+  for (float none :
+       {0.0f, -15.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(failureOf([&] { checkedPitch(none); }), err::kInternal) << none;
 }
 
 TEST(Units, AreasSnapEachEdgeSoThatNeighboursMeet) {
