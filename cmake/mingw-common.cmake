@@ -1,7 +1,14 @@
 # Shared by the mingw-w64 toolchain files; VESTRANO_MINGW_TRIPLE names the target.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER ${VESTRANO_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${VESTRANO_MINGW_TRIPLE}-g++)
+# VESTRANO_MINGW_THREADS=posix takes the compilers of the posix thread model, whose standard
+# library has std::mutex (GoogleTest needs it); the default is the toolchain's own.
+if(VESTRANO_MINGW_THREADS STREQUAL "posix")
+  set(vestrano_mingw_suffix -posix)
+else()
+  set(vestrano_mingw_suffix "")
+endif()
+set(CMAKE_C_COMPILER ${VESTRANO_MINGW_TRIPLE}-gcc${vestrano_mingw_suffix})
+set(CMAKE_CXX_COMPILER ${VESTRANO_MINGW_TRIPLE}-g++${vestrano_mingw_suffix})
 set(CMAKE_RC_COMPILER ${VESTRANO_MINGW_TRIPLE}-windres)
 find_program(CMAKE_WIDL NAMES ${VESTRANO_MINGW_TRIPLE}-widl widl)
 

@@ -7,6 +7,7 @@
 
 #include "platform/automation.h"
 #include "win32/hresult.h"
+#include "win32/screen.h"
 
 namespace vestrano::win32 {
 
@@ -425,25 +426,15 @@ Variant ComObject::get(TextView name, const Args& index) { return get(idOf(name)
 void ComObject::put(TextView name, const Variant& value, const Args& index) { put(idOf(name), value, index); }
 Variant ComObject::invoke(TextView name, Args& args) { return call(idOf(name), DISPATCH_METHOD, args); }
 
-namespace {
-// HIMETRIC (1/100 mm) to the screen's logical pixels.
-int32_t pixelsOf(long himetric, int axis) {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, axis) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return MulDiv(static_cast<int>(himetric), dpi, 2540);
-}
-}  // namespace
-
 int32_t Win32Picture::widthPixels() const {
   OLE_XSIZE_HIMETRIC w = 0;
   check(picture_->get_Width(&w));
-  return pixelsOf(w, LOGPIXELSX);
+  return controls::pixelsOfHimetric(static_cast<int32_t>(w), screenDpi(LOGPIXELSX));
 }
 int32_t Win32Picture::heightPixels() const {
   OLE_YSIZE_HIMETRIC h = 0;
   check(picture_->get_Height(&h));
-  return pixelsOf(h, LOGPIXELSY);
+  return controls::pixelsOfHimetric(static_cast<int32_t>(h), screenDpi(LOGPIXELSY));
 }
 short Win32Picture::pictureType() const {
   SHORT type = 0;

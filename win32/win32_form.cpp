@@ -1,43 +1,29 @@
 #include "win32/win32_form.h"
 
+#include "controls/painter.h"
+#include "win32/control/gdi_painter.h"
+
 namespace vestrano::win32 {
 
 namespace {
-void noIndex(const Args& index) {
-  if (!index.empty()) throw Failure::of(err::kWrongArguments);
+
+DesignControl surfaceDesign(const DesignTable& design) {
+  DesignControl d;
+  d.width = design.width;
+  d.height = design.height;
+  d.backColor = design.backColor;
+  return d;
 }
+
 }  // namespace
 
-Variant Surface::get(TextView member, const Args& index) {
-  noIndex(index);
-  if (equalsNoCase(member, u"Width")) return Variant::single(width_);
-  if (equalsNoCase(member, u"Height")) return Variant::single(height_);
-  if (equalsNoCase(member, u"BackColor")) return Variant::longInt(backColor_);
-  if (equalsNoCase(member, u"Picture")) return Variant::object(picture_);
-  throwNoSuchMember();
-}
+Surface::Surface(Text name, const DesignTable& design, controls::Pitch pitch, DirtyArea dirty)
+    : ModelObject(controls::surfaceKind(), surfaceDesign(design), pitch, std::move(dirty)),
+      name_(std::move(name)) {}
 
-void Surface::put(TextView member, const Variant& value, const Args& index) {
-  noIndex(index);
-  if (equalsNoCase(member, u"Width")) {
-    width_ = value.toSingle();
-  } else if (equalsNoCase(member, u"Height")) {
-    height_ = value.toSingle();
-  } else if (equalsNoCase(member, u"BackColor")) {
-    backColor_ = value.toLong();
-  } else if (equalsNoCase(member, u"Picture")) {
-    picture_ = value.toObject();
-  } else {
-    throwNoSuchMember();
-  }
+void Surface::draw(HDC dc, POINT origin) const {
+  GdiPainter painter(dc);
+  controls::paint(model_, painter, controls::pixelRectOf(model_, pitch_, origin.x, origin.y));
 }
-
-void Surface::putRef(TextView member, const Variant& value, const Args& index) {
-  noIndex(index);
-  if (!equalsNoCase(member, u"Picture")) throwNoSuchMember();
-  picture_ = value.toObject();
-}
-
-ObjectRef Win32Form::control(TextView, int16_t) { throwNoSuchMember(); }
 
 }  // namespace vestrano::win32

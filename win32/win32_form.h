@@ -1,34 +1,22 @@
 #pragma once
-// A control's form in this server: its own surface, and no contained controls yet (those come with
-// the control protocol), so that the logic's steps on them fail as late binding does.
-#include "platform/form.h"
+// A control's own surface in this server; ControlForm holds it with the contained controls.
+#include "win32/control/plain.h"
 
 namespace vestrano::win32 {
 
-// The control's surface: the size, colour and picture the logic sets on it, by name.
-class Surface final : public Object {
+// The control's surface: the size, colour and picture the logic sets on it, as the model holds them.
+class Surface final : public ModelObject {
  public:
-  explicit Surface(Text name) : name_(std::move(name)) {}
+  Surface(Text name, const DesignTable& design, controls::Pitch pitch, DirtyArea dirty = {});
   Text typeName() const override { return name_; }
-  Variant get(TextView member, const Args& index = kNoArgs) override;
-  void put(TextView member, const Variant& value, const Args& index = kNoArgs) override;
-  void putRef(TextView member, const Variant& value, const Args& index = kNoArgs) override;
+
+  float width() const noexcept { return model_.width(); }
+  float height() const noexcept { return model_.height(); }
+  // Draws the surface with its top-left corner at origin (pixels).
+  void draw(HDC dc, POINT origin) const;
 
  private:
   Text name_;
-  float width_ = 0, height_ = 0;
-  int32_t backColor_ = 0;
-  ObjectRef picture_;
-};
-
-class Win32Form final : public Form {
- public:
-  explicit Win32Form(Text name) : surface_(std::make_shared<Surface>(std::move(name))) {}
-  ObjectRef surface() override { return surface_; }
-  ObjectRef control(TextView name, int16_t index = kNoIndex) override;
-
- private:
-  std::shared_ptr<Surface> surface_;
 };
 
 }  // namespace vestrano::win32

@@ -11,6 +11,7 @@
 #include "platform/line_reader.h"
 #include "vestrano_runtime.h"
 #include "win32/bridge.h"
+#include "win32/screen.h"
 #include "win32/hresult.h"
 
     namespace vestrano::win32 {
@@ -182,14 +183,7 @@
     Handle file_;
   };
 
-  float twipsPerPixel(int axis) {
-    HDC screen = GetDC(nullptr);
-    if (!screen) throw Failure::of(err::kInternal);
-    const int dpi = GetDeviceCaps(screen, axis);
-    ReleaseDC(nullptr, screen);
-    if (dpi <= 0) throw Failure::of(err::kInternal);
-    return 1440.0f / static_cast<float>(dpi);
-  }
+  float twipsPerPixel(int axis) { return controls::twipsPerPixelOfDpi(screenDpi(axis)); }
 
   }  // namespace
 

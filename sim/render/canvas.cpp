@@ -73,14 +73,6 @@ void streamDone() {
 
 }  // namespace
 
-Rect Rect::intersect(const Rect& other) const noexcept {
-  const int32_t l = std::max(left, other.left);
-  const int32_t t = std::max(top, other.top);
-  const int32_t r = std::min(right(), other.right());
-  const int32_t b = std::min(bottom(), other.bottom());
-  return {l, t, std::max(0, r - l), std::max(0, b - t)};
-}
-
 Canvas::Canvas(int32_t width, int32_t height, uint32_t background) { reset(width, height, background); }
 
 void Canvas::reset(int32_t width, int32_t height, uint32_t background) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/units.h"
+
 namespace vestrano::sim {
 
 class Font;
@@ -21,18 +23,7 @@ constexpr uint32_t fromBgr(int32_t bgr) {
   return 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
 }
 
-struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-
-  int32_t right() const noexcept { return left + width; }  // one past the last column
-  int32_t bottom() const noexcept { return top + height; }
-  bool empty() const noexcept { return width <= 0 || height <= 0; }
-  Rect intersect(const Rect& other) const noexcept;
-  bool operator==(const Rect&) const = default;
-};
+using Rect = controls::PixelRect;
 
 enum class Align { Left, Centre, Right };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/painter.h"
 #include "platform/failure.h"
 #include "platform/variant.h"
 #include "sim/render/font.h"
@@ -45,12 +46,6 @@ uint32_t mix(uint32_t a, uint32_t b) {
   return out;
 }
 
-// Twips to whole pixels, floored; the small allowance keeps a float product such as
-// 4875 * 0.8f = 3899.9998 on the pixel it means.
-int32_t toPixels(float twips, float twipsPerPixel) {
-  return static_cast<int32_t>(std::floor(twips / twipsPerPixel + 1e-3f));
-}
-
 std::string hhmmss(int64_t milliseconds) {
   const int64_t seconds = milliseconds / 1000 % 86400;
   char buffer[16];
@@ -85,29 +80,62 @@ Align indexAlign(int16_t alignment) {
   }
 }
 
-// Edges rather than lengths are floored, so that controls that meet in twips meet on the screen.
-Rect pixelRect(float left, float top, float width, float height, float tppX, float tppY, int32_t x,
-               int32_t y) {
-  const int32_t l = toPixels(left, tppX), t = toPixels(top, tppY);
-  return {x + l, y + t, std::max(0, toPixels(left + width, tppX) - l),
-          std::max(0, toPixels(top + height, tppY) - t)};
-}
-
 struct Geometry {
-  float tppX = 15;
-  float tppY = 15;
+  controls::Pitch pitch;
 
+  // A surface's area starts at its own origin.
   Rect of(const SimControl& c, int32_t originX, int32_t originY) const {
-    return pixelRect(c.left(), c.top(), c.width(), c.height(), tppX, tppY, originX, originY);
+    return controls::pixelRectOf(c.model(), pitch, originX, originY);
   }
-  Rect of(const SimSurface& s, int32_t left, int32_t top) const {
-    return pixelRect(0, 0, s.width(), s.height(), tppX, tppY, left, top);
+};
+
+// The model's controls drawn on the canvas, clipped as the renderer goes.
+class CanvasPainter final : public controls::Painter {
+ public:
+  CanvasPainter(Canvas& canvas, Font& font, Helpers* helpers)
+      : canvas_(canvas), font_(font), helpers_(helpers) {}
+
+  // Where the renderer itself clips the next control.
+  void reset(const Rect& clip) {
+    clips_.clear();
+    clips_.push_back(clip);
   }
+
+  void fill(const Rect& r, int32_t colour) override {
+    canvas_.fillRect(r.intersect(clip()), fromBgr(colour));
+  }
+  void picture(const Picture& picture, int32_t x, int32_t y) override {
+    if (const auto* p = dynamic_cast<const SimPicture*>(&picture)) canvas_.blit(*p, x, y, clip(), helpers_);
+  }
+  void text(const Text& text, const Rect& box, const controls::FontModel& font, int32_t colour,
+            controls::TextAlign align) override {
+    canvas_.drawText(toUtf8(text), box, font_, font.size(), fromBgr(colour), alignOf(align), clip());
+  }
+  void pushClip(const Rect& r) override { clips_.push_back(r.intersect(clip())); }
+  void popClip() override { clips_.pop_back(); }
+
+ private:
+  static Align alignOf(controls::TextAlign align) {
+    switch (align) {
+      case controls::TextAlign::Centre:
+        return Align::Centre;
+      case controls::TextAlign::Right:
+        return Align::Right;
+      default:
+        return Align::Left;
+    }
+  }
+  const Rect& clip() const { return clips_.back(); }
+
+  Canvas& canvas_;
+  Font& font_;
+  Helpers* helpers_;
+  std::vector<Rect> clips_;
 };
 
 Geometry geometryOf(const SimRuntime& runtime) {
   const SimScreen s = runtime.screen();
-  return {s.twipsPerPixelX, s.twipsPerPixelY};
+  return {{s.twipsPerPixelX, s.twipsPerPixelY}};
 }
 
 bool isRoot(const SimControl& c) { return c.parent() == nullptr; }
@@ -120,7 +148,8 @@ class Renderer {
         options_(options),
         geometry_(geometryOf(runtime)),
         ownFont_(options.font ? nullptr : std::make_unique<Font>()),
-        font_(options.font ? *options.font : *ownFont_) {}
+        font_(options.font ? *options.font : *ownFont_),
+        painter_(canvas, font_, options.helpers) {}
 
   // backdropDrawn: the canvas already holds the page's colour everywhere.
   void page(const SimForm& form, bool backdropDrawn) {
@@ -159,8 +188,8 @@ class Renderer {
     const bool hidden =
         p && p->opaque() &&
         Rect{area.left, area.top, p->widthPixels(), p->heightPixels()}.intersect(inside) == inside;
-    if (!backdropDrawn && !hidden) canvas_.fillRect(inside, fromBgr(surface.backColor()));
-    if (p) canvas_.blit(*p, area.left, area.top, inside, options_.helpers);
+    painter_.reset(clip);
+    controls::paint(surface.model(), painter_, area, backdropDrawn || hidden);
     for (const auto& c : form.controls())
       if (isRoot(*c)) control(*c, area.left, area.top, inside);
   }
@@ -175,19 +204,10 @@ class Renderer {
         canvas_.fillRect(inside, fromBgr(c.backColor().value_or(kClassicButtonFace)));
         break;
       case ControlKind::PictureBox:
-        // Without a colour of its own the box lets the panel's picture show through: the row
-        // frames of the background lie under the status boxes, and the status pictures have
-        // transparent corners drawn for that backdrop.
-        if (c.backColor()) canvas_.fillRect(inside, fromBgr(*c.backColor()));
-        picture(c, r, inside);
-        break;
       case ControlKind::Image:
-        picture(c, r, inside);
-        break;
       case ControlKind::Label:
-        if (c.backColor()) canvas_.fillRect(inside, fromBgr(*c.backColor()));
-        // A label's caption is left-justified unless told otherwise, and nothing tells this one.
-        drawLine(toUtf8(c.text()), r, inside, c.font() ? c.font()->size() : 10.0f, kBlack, Align::Left);
+        painter_.reset(clip);
+        controls::paint(c.model(), painter_, r);
         break;
       case ControlKind::VWSIndex:
         if (c.backColor()) canvas_.fillRect(inside, fromBgr(*c.backColor()));
@@ -216,10 +236,6 @@ class Renderer {
         return;
     }
     for (const SimControl* child : c.children()) control(*child, r.left, r.top, inside);
-  }
-
-  void picture(const SimControl& c, const Rect& r, const Rect& clip) {
-    if (const SimPicture* p = c.simPicture()) canvas_.blit(*p, r.left, r.top, clip);
   }
 
   // The bar keeps the lower part of its area clear: the accumulator symbol and the percentage lie
@@ -403,6 +419,7 @@ class Renderer {
   Geometry geometry_;
   std::unique_ptr<Font> ownFont_;
   Font& font_;
+  CanvasPainter painter_;
 };
 
 }  // namespace

@@ -17,69 +17,7 @@ namespace vestrano::sim {
 
 namespace {
 
-struct MemberRow {
-  TextView name;
-  ValueType type;
-};
-
-// Names and value types, in the order of Member.
-constexpr MemberRow kMemberRows[] = {
-    {u"Left", ValueType::Single},
-    {u"Top", ValueType::Single},
-    {u"Width", ValueType::Single},
-    {u"Height", ValueType::Single},
-    {u"Visible", ValueType::Boolean},
-    {u"Text", ValueType::Text},
-    {u"FontClass", ValueType::Text},
-    {u"Alignment", ValueType::Integer},
-    {u"Font", ValueType::Object},
-    {u"LayoutMode", ValueType::Integer},
-    {u"BackColor", ValueType::Long},
-    {u"Variable", ValueType::Text},
-    {u"Picture", ValueType::Object},
-    {u"Caption", ValueType::Text},
-    {u"Enabled", ValueType::Boolean},
-    {u"Interval", ValueType::Long},
-    {u"TasteFreigabe", ValueType::Boolean},
-    {u"TasteFarbe", ValueType::Long},
-    {u"TasteBild", ValueType::Text},
-    {u"mithilfe", ValueType::Boolean},
-    {u"Pfad", ValueType::Text},
-    {u"Aufbau", ValueType::Boolean},
-    {u"Anzeige", ValueType::Boolean},
-    {u"Lesen", ValueType::Boolean},
-    {u"SchaltIst", ValueType::Integer},
-    {u"BildInit", ValueType::Boolean},
-    {u"BildShow", ValueType::Boolean},
-    {u"DatenLesen", ValueType::Boolean},
-    {u"Size", ValueType::Single},
-    {u"Name", ValueType::Text},
-    {u"Bold", ValueType::Boolean},
-};
-static_assert(std::size(kMemberRows) == static_cast<size_t>(Member::Bold) + 1);
-// The names again in UTF-8, made here from the table, so that no journal entry converts one.
-constexpr size_t kNameRoom = 16;
-static_assert(std::all_of(std::begin(kMemberRows), std::end(kMemberRows), [](const MemberRow& r) {
-  return r.name.size() < kNameRoom &&
-         std::all_of(r.name.begin(), r.name.end(), [](char16_t c) { return c < 0x80; });
-}));
-constexpr auto kJournalNames = [] {
-  std::array<std::array<char, kNameRoom>, std::size(kMemberRows)> out{};
-  for (size_t i = 0; i < out.size(); ++i)
-    for (size_t k = 0; k < kMemberRows[i].name.size(); ++k)
-      out[i][k] = static_cast<char>(kMemberRows[i].name[k]);
-  return out;
-}();
-
-std::string_view journalName(Member member) {
-  const auto i = static_cast<size_t>(member);
-  return {kJournalNames[i].data(), kMemberRows[i].name.size()};
-}
-
-constexpr MemberInfo kExtender[] = {
-    {Member::Left, dispid::kLeft},     {Member::Top, dispid::kTop},         {Member::Width, dispid::kWidth},
-    {Member::Height, dispid::kHeight}, {Member::Visible, dispid::kVisible},
-};
+std::string_view journalName(Member member) { return controls::memberNameUtf8(member); }
 
 constexpr MemberInfo kIndexMembers[] = {
     {Member::Text, visiwin::kText, kPut},
@@ -95,22 +33,6 @@ constexpr MemberInfo kBarMembers[] = {
     {Member::LayoutMode, visiwin::kLayoutMode, kPut},
     {Member::Variable, visiwin::kVariable},
     {Member::BackColor, dispid::kBackColor},
-};
-constexpr MemberInfo kPictureBoxMembers[] = {
-    {Member::Picture, {}},
-    {Member::BackColor, dispid::kBackColor},
-};
-constexpr MemberInfo kImageMembers[] = {
-    {Member::Picture, {}},
-};
-constexpr MemberInfo kLabelMembers[] = {
-    {Member::Caption, {}},
-    {Member::BackColor, dispid::kBackColor},
-    {Member::Font, {}, kGet},
-};
-constexpr MemberInfo kTimerMembers[] = {
-    {Member::Enabled, {}},
-    {Member::Interval, {}},
 };
 constexpr MemberInfo kFooterMembers[] = {
     {Member::TasteFreigabe, footer::kTasteFreigabe, kPut, ValueType::Byte},
@@ -128,18 +50,6 @@ constexpr MemberInfo kVer2Members[] = {
     {Member::Anzeige, ver2::kAnzeige, kPut},     {Member::Lesen, ver2::kLesen, kPut},
     {Member::SchaltIst, ver2::kSchaltIst, kPut},
 };
-constexpr MemberInfo kFontMembers[] = {
-    {Member::Size, {}},
-    {Member::Name, {}},
-    {Member::Bold, {}},
-};
-
-constexpr MemberInfo kSurfaceMembers[] = {
-    {Member::Width, {}},
-    {Member::Height, {}},
-    {Member::Picture, {}},
-    {Member::BackColor, dispid::kBackColor},
-};
 
 // A control as the journal names it: its name, then "(index)" when it has one.
 std::string controlLabel(TextView name, int16_t index) {
@@ -148,44 +58,28 @@ std::string controlLabel(TextView name, int16_t index) {
   return out;
 }
 
-}  // namespace
-
+// The tables of the other libraries' kinds; this library's own are the model's.
 struct KindRow {
   ControlKind kind;
-  TextView typeName;
-  std::span<const MemberInfo> members;
-  bool placed;  // has the container's extender properties
+  controls::KindTable table;
 };
-
-namespace {
-
-// A surface's type name is its control's name.
-constexpr KindRow kSurfaceRow{{}, {}, kSurfaceMembers, false};
 
 constexpr KindRow kKinds[] = {
-    {ControlKind::VWSIndex, visiwin::kIndexType, kIndexMembers, true},
-    {ControlKind::VWSLangSelect, visiwin::kLangSelectType, {}, true},
-    {ControlKind::VWSPicBox, visiwin::kPicBoxType, kPicBoxMembers, true},
-    {ControlKind::VWSBar, visiwin::kBarType, kBarMembers, true},
-    {ControlKind::PictureBox, u"PictureBox", kPictureBoxMembers, true},
-    {ControlKind::Image, u"Image", kImageMembers, true},
-    {ControlKind::Label, u"Label", kLabelMembers, true},
-    {ControlKind::Timer, u"Timer", kTimerMembers, false},
-    {ControlKind::Header, header::kTypeName, {}, true},
-    {ControlKind::Footer, footer::kTypeName, kFooterMembers, true},
-    {ControlKind::Ver1, u"Ver1", kVer1Members, true},
-    {ControlKind::Ver2, ver2::kTypeName, kVer2Members, true},
+    {ControlKind::VWSIndex, {controls::Kind::Foreign, visiwin::kIndexType, kIndexMembers, true}},
+    {ControlKind::VWSLangSelect, {controls::Kind::Foreign, visiwin::kLangSelectType, {}, true}},
+    {ControlKind::VWSPicBox, {controls::Kind::Foreign, visiwin::kPicBoxType, kPicBoxMembers, true}},
+    {ControlKind::VWSBar, {controls::Kind::Foreign, visiwin::kBarType, kBarMembers, true}},
+    {ControlKind::Header, {controls::Kind::Foreign, header::kTypeName, {}, true}},
+    {ControlKind::Footer, {controls::Kind::Foreign, footer::kTypeName, kFooterMembers, true}},
+    {ControlKind::Ver1, {controls::Kind::Foreign, u"Ver1", kVer1Members, true}},
+    {ControlKind::Ver2, {controls::Kind::Foreign, ver2::kTypeName, kVer2Members, true}},
 };
 
-const KindRow& kindOf(ControlKind kind) {
+const controls::KindTable& kindOf(ControlKind kind) {
+  if (const controls::KindTable* own = controls::ownKindOf(kind)) return *own;
   for (const KindRow& k : kKinds)
-    if (k.kind == kind) return k;
+    if (k.kind == kind) return k.table;
   throw std::logic_error("a control kind without a row");
-}
-
-bool hasMember(const KindRow& row, Member member) {
-  return std::any_of(row.members.begin(), row.members.end(),
-                     [&](const MemberInfo& i) { return i.member == member; });
 }
 
 DesignControl surfaceDesign(int32_t backColor) {
@@ -196,58 +90,19 @@ DesignControl surfaceDesign(int32_t backColor) {
 
 }  // namespace
 
-Variant pictureValue(const Variant& value) {
-  ObjectRef object = value.toObject();
-  if (object && !dynamic_cast<Picture*>(object.get())) throw Failure::of(err::kTypeMismatch);
-  return Variant::object(std::move(object));
-}
-
-TextView memberName(Member member) { return kMemberRows[static_cast<size_t>(member)].name; }
-
-ValueType memberType(Member member) { return kMemberRows[static_cast<size_t>(member)].type; }
-
-Variant convertTo(ValueType type, const Variant& value) {
-  switch (type) {
-    case ValueType::Integer:
-      return Variant::integer(value.toInteger());
-    case ValueType::Long:
-      return Variant::longInt(value.toLong());
-    case ValueType::Byte:
-      return Variant::byte(value.toByte());
-    case ValueType::Single:
-      return Variant::single(value.toSingle());
-    case ValueType::Double:
-      return Variant::dbl(value.toDouble());
-    case ValueType::Text:
-      return Variant::text(value.toText());
-    case ValueType::Boolean:
-      // Whatever its raw value, a Boolean other than 0 is stored as true.
-      return Variant::booleanRaw(value.type() == VarType::Boolean ? toBool16(value.rawBoolean() != 0)
-                                                                  : value.toBool16());
-    case ValueType::Object:
-      return pictureValue(value);
-    default:
-      throw Failure::of(err::kTypeMismatch);
-  }
-}
-
-bool holdsObject(Member member) { return member == Member::Picture; }
-
 // --- SimObject ---
 
 const MemberInfo* SimObject::find(DispId id) const {
   if (lastById_ && lastById_->id == id) return lastById_;
-  for (const auto table : {extenderMembers(), members()})
-    for (const MemberInfo& m : table)
-      if (m.id == id) return lastById_ = &m;
-  return nullptr;
+  const std::array<std::span<const MemberInfo>, 2> tables{extenderMembers(), members()};
+  const MemberInfo* found = controls::findMember(tables, id);
+  if (found) lastById_ = found;
+  return found;
 }
 
 const MemberInfo* SimObject::find(TextView name) const {
-  for (const auto table : {extenderMembers(), members()})
-    for (const MemberInfo& m : table)
-      if (equalsNoCase(memberName(m.member), name)) return &m;
-  return nullptr;
+  const std::array<std::span<const MemberInfo>, 2> tables{extenderMembers(), members()};
+  return controls::findMember(tables, name);
 }
 
 Variant SimObject::get(DispId id, const Args& index) {
@@ -293,12 +148,6 @@ Variant SimObject::invoke(TextView name, Args& args) {
 
 namespace {
 
-void check(const MemberInfo* member, Access access, const Args& index) {
-  if (!member || !(member->access & access)) throwNoSuchMember();
-  if (index.size() != (member->index != ValueType::None ? 1u : 0u)) throw Failure::of(err::kWrongArguments);
-  if (member->index != ValueType::None) convertTo(member->index, index[0]);
-}
-
 // A member reached by dispatch identifier alone is journaled as "DispId(N)".
 std::string_view unknownName(const std::optional<DispId>& id, std::array<char, 24>& buffer) {
   const int n = std::snprintf(buffer.data(), buffer.size(), "DispId(%d)", id ? int{*id} : 0);
@@ -337,7 +186,7 @@ Variant SimObject::getMember(const MemberInfo* member, TextView name, const std:
   const std::optional<DispId>& id = member && !reached ? member->id : reached;
   try {
     if (member) meetFaults(FaultKind::Get, name, id);
-    check(member, kGet, index);
+    controls::checkAccess(member, kGet, index);
     Variant v = read(member->member, index);
     journal(Operation::Get, member, name, id, index).value(v);
     return v;
@@ -350,11 +199,7 @@ Variant SimObject::getMember(const MemberInfo* member, TextView name, const std:
 Variant SimObject::accepted(const MemberInfo* member, TextView name, const std::optional<DispId>& id,
                             const Variant& value, const Args& index, bool byReference) {
   if (member) meetFaults(FaultKind::Put, name, id);
-  check(member, kPut, index);
-  if (byReference && !holdsObject(member->member)) throwNoSuchMember();
-  Variant converted = convertTo(memberType(member->member), value);
-  validate(member->member, converted);
-  return converted;
+  return controls::acceptPut(member, value, index, byReference);
 }
 
 void SimObject::putMember(const MemberInfo* member, TextView name, const std::optional<DispId>& reached,
@@ -376,74 +221,34 @@ void SimObject::putMember(const MemberInfo* member, TextView name, const std::op
 
 // --- SimFont ---
 
-SimFont::SimFont(const SimContext& context, TextView ownerName, int16_t ownerIndex, const FontDesign& design)
-    : SimObject(context),
-      ownerName_(ownerName),
-      ownerIndex_(ownerIndex),
-      name_(design.name),
-      size_(design.size),
-      bold_(design.bold) {}
+SimFont::SimFont(const SimContext& context, TextView ownerName, int16_t ownerIndex,
+                 std::shared_ptr<controls::FontModel> model)
+    : SimObject(context), ownerName_(ownerName), ownerIndex_(ownerIndex), model_(std::move(model)) {}
 
 std::string SimFont::label() const { return controlLabel(ownerName_, ownerIndex_) + ".Font"; }
 
-std::span<const MemberInfo> SimFont::members() const { return kFontMembers; }
+std::span<const MemberInfo> SimFont::members() const { return controls::FontModel::members(); }
 
-Variant SimFont::read(Member member, const Args&) {
-  switch (member) {
-    case Member::Size:
-      return Variant::single(size_);
-    case Member::Name:
-      return Variant::text(name_);
-    case Member::Bold:
-      return Variant::boolean(bold_);
-    default:
-      throwNoSuchMember();
-  }
-}
+Variant SimFont::read(Member member, const Args&) { return model_->read(member); }
 
-void SimFont::store(Member member, const Variant& v, const Args&) {
-  switch (member) {
-    case Member::Size:
-      size_ = v.toSingle();
-      break;
-    case Member::Name:
-      name_ = v.toText();
-      break;
-    case Member::Bold:
-      bold_ = v.toBoolean();
-      break;
-    default:
-      throwNoSuchMember();
-  }
-}
+void SimFont::store(Member member, const Variant& v, const Args&) { model_->store(member, v); }
 
 // --- SimControl ---
 
 SimControl::SimControl(const DesignControl& design, const SimContext& context)
     : SimControl(design, Text(design.name), kindOf(design.kind), context, nullptr) {}
 
-SimControl::SimControl(const DesignControl& design, Text name, const KindRow& row, const SimContext& context,
-                       Extent* extent)
+SimControl::SimControl(const DesignControl& design, Text name, const controls::KindTable& table,
+                       const SimContext& context, Extent* extent)
     : SimObject(context),
-      row_(row),
       design_(design),
       name_(std::move(name)),
-      left_(design.left),
-      top_(design.top),
-      ownExtent_{design.width, design.height},
-      extent_(extent ? *extent : ownExtent_),
-      visible_(design.visible),
-      backColor_(design.backColor),
-      text_(design.text),
+      model_(table, design, *this, extent),
       label_(controlLabel(name_, design.index)) {
-  if (hasMember(row_, Member::Font)) {
-    // Without a design font the control shows the toolkit's default one.
-    font_ = std::make_shared<SimFont>(context, design.name, design.index,
-                                      design.font.value_or(FontDesign{{}, false, 8.25f}));
-  }
+  if (model_.font()) font_ = std::make_shared<SimFont>(context, design.name, design.index, model_.font());
 }
 
-Text SimControl::typeName() const { return Text(row_.typeName); }
+Text SimControl::typeName() const { return Text(model_.table().typeName); }
 
 std::string SimControl::label() const { return label_; }
 
@@ -461,30 +266,25 @@ void SimControl::adopt(SimControl& child) {
 }
 
 const SimPicture* SimControl::simPicture() const noexcept {
-  return dynamic_cast<const SimPicture*>(picture_.get());
+  return dynamic_cast<const SimPicture*>(model_.picture().get());
 }
 
-std::span<const MemberInfo> SimControl::members() const { return row_.members; }
+std::span<const MemberInfo> SimControl::members() const { return model_.table().members; }
 
 std::span<const MemberInfo> SimControl::extenderMembers() const {
-  return row_.placed ? std::span<const MemberInfo>(kExtender) : std::span<const MemberInfo>();
+  return model_.table().placed ? controls::extenderMembers() : std::span<const MemberInfo>();
+}
+
+controls::Pitch SimControl::pitch() const {
+  return {context_.host.twipsPerPixelX(), context_.host.twipsPerPixelY()};
+}
+
+void SimControl::dirty(const controls::ControlModel&, const controls::Area& area) {
+  context_.host.markDirty(label_, area);
 }
 
 Variant SimControl::read(Member member, const Args&) {
   switch (member) {
-    case Member::Left:
-      return Variant::single(left_);
-    case Member::Top:
-      return Variant::single(top_);
-    case Member::Width:
-      return Variant::single(extent_.width);
-    case Member::Height:
-      return Variant::single(extent_.height);
-    case Member::Visible:
-      return Variant::boolean(visible_);
-    case Member::Text:
-    case Member::Caption:
-      return Variant::text(text_);
     case Member::FontClass:
       return Variant::text(fontClass_);
     case Member::Alignment:
@@ -493,38 +293,15 @@ Variant SimControl::read(Member member, const Args&) {
       return Variant::object(font_);
     case Member::LayoutMode:
       return Variant::integer(layoutMode_.value_or(0));
-    case Member::BackColor:
-      return Variant::longInt(backColor_.value_or(kButtonFace));
     case Member::Variable:
       return Variant::text(variable_.value_or(Text()));
-    case Member::Picture:
-      return Variant::object(picture_);
     default:
-      throwNoSuchMember();
+      return model_.read(member);
   }
 }
 
 void SimControl::store(Member member, const Variant& v, const Args&) {
   switch (member) {
-    case Member::Left:
-      left_ = v.toSingle();
-      break;
-    case Member::Top:
-      top_ = v.toSingle();
-      break;
-    case Member::Width:
-      extent_.width = v.toSingle();
-      break;
-    case Member::Height:
-      extent_.height = v.toSingle();
-      break;
-    case Member::Visible:
-      visible_ = v.toBoolean();
-      break;
-    case Member::Text:
-    case Member::Caption:
-      text_ = v.toText();
-      break;
     case Member::FontClass:
       fontClass_ = v.toText();
       break;
@@ -534,31 +311,23 @@ void SimControl::store(Member member, const Variant& v, const Args&) {
     case Member::LayoutMode:
       layoutMode_ = v.toInteger();
       break;
-    case Member::BackColor:
-      backColor_ = v.toLong();
-      break;
     case Member::Variable:
       variable_ = v.toText();
       break;
-    case Member::Picture:
-      picture_ = std::dynamic_pointer_cast<Picture>(v.toObject());
-      break;
     default:
-      throwNoSuchMember();
+      model_.store(member, v);
   }
 }
 
 // --- SimSurface ---
 
 SimSurface::SimSurface(const SimContext& context, std::string_view name, int32_t backColor, Extent& extent)
-    : SimControl(surfaceDesign(backColor), fromUtf8(name), kSurfaceRow, context, &extent) {}
+    : SimControl(surfaceDesign(backColor), fromUtf8(name), controls::surfaceKind(), context, &extent) {}
 
 // --- the factory ---
 
 std::shared_ptr<SimControl> makeControl(const DesignControl& design, const SimContext& context) {
   switch (design.kind) {
-    case ControlKind::Image:
-      return std::make_shared<ImageControl>(design, context);
     case ControlKind::VWSBar:
       return std::make_shared<BarControl>(design, context);
     case ControlKind::Timer:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/model.h"
 #include "platform/design.h"
 #include "platform/host.h"
 #include "platform/library.h"
@@ -40,62 +41,23 @@ struct SimContext {
   const SimClock& clock;
 };
 
-// clang-format off
-enum class Member : uint8_t {
-  // the container's extender properties
-  Left, Top, Width, Height, Visible,
-  // of the VisiWin and standard controls and the timer
-  Text, FontClass, Alignment, Font, LayoutMode, BackColor, Variable, Picture, Caption, Enabled, Interval,
-  // of the footer, the second panel, this library's panel
-  TasteFreigabe, TasteFarbe, TasteBild, Mithilfe, Pfad, Aufbau, Anzeige, Lesen, SchaltIst,
-  BildInit, BildShow, DatenLesen,
-  // of a font
-  Size, Name, Bold,
-};
-// clang-format on
-
-enum Access : uint8_t { kGet = 1, kPut = 2, kGetPut = kGet | kPut };
-
-// One row of a control kind's member table. The member answers to its name (memberName) and,
-// when it has one, a dispatch identifier; values it takes are converted to its type (memberType).
-struct MemberInfo {
-  Member member;
-  std::optional<DispId> id;
-  uint8_t access = kGetPut;
-  ValueType index = ValueType::None;  // the type of its one index argument, if it takes one
-};
-
-// The name a member answers to and is journaled with, e.g. "LayoutMode" for dispatch identifier 4.
-TextView memberName(Member member);
-// The type the member holds its value in: Single for lengths, Long for colours, ...
-ValueType memberType(Member member);
-
-// A value as a member of that type holds it; throws Failure (6, 13) when it does not convert.
-// Objects are pictures or Nothing; a Byte is what an unsigned 8-bit index takes.
-Variant convertTo(ValueType type, const Variant& value);
-
-// A member that takes reference assignment (putRef) besides assignment by value.
-bool holdsObject(Member member);
-
-// What a Picture member accepts: a Picture or an empty reference (Nothing); else 13.
-Variant pictureValue(const Variant& value);
+// The member tables' vocabulary and the model of this library's own controls.
+using controls::Access;
+using controls::convertTo;
+using controls::Extent;
+using controls::holdsObject;
+using controls::kButtonFace;
+using controls::kGet;
+using controls::kGetPut;
+using controls::kPut;
+using controls::Member;
+using controls::MemberInfo;
+using controls::memberName;
+using controls::memberType;
+using controls::pictureValue;
 
 // What the outside controls keep of what was set on them, unless the host keeps everything.
 inline constexpr size_t kHistoryKept = 256;
-
-// Colour a control reports when neither its design nor the logic gave one: the system's button
-// face, as the standard controls default to.
-inline constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);
-
-// A kind's row of the member tables: its type name, its members, whether it is placed in a
-// container (and so has the container's extender properties).
-struct KindRow;
-
-// Width and height of a control; shared with the surface of a control that hosts its own form.
-struct Extent {
-  float width = 0;
-  float height = 0;
-};
 
 // A late-bound object whose members come from a table; resolves names and dispatch identifiers,
 // checks access and index arguments, converts, journals, stores.
@@ -122,8 +84,6 @@ class SimObject : public Object {
   virtual std::span<const MemberInfo> members() const = 0;
   virtual std::span<const MemberInfo> extenderMembers() const { return {}; }
   virtual Variant read(Member member, const Args& index) = 0;
-  // A converted value the member still refuses, e.g. a timer interval out of range.
-  virtual void validate(Member /*member*/, const Variant& /*converted*/) {}
   virtual void store(Member member, const Variant& converted, const Args& index) = 0;
 
   SimContext context_;
@@ -152,15 +112,16 @@ class SimObject : public Object {
 
 class SimFont : public SimObject {
  public:
-  SimFont(const SimContext& context, TextView ownerName, int16_t ownerIndex, const FontDesign& design);
+  SimFont(const SimContext& context, TextView ownerName, int16_t ownerIndex,
+          std::shared_ptr<controls::FontModel> model);
 
   Text typeName() const override { return u"Font"; }
   std::string label() const override;
   void labelInto(EntryWriter& entry) const override { entry.object(ownerName_, ownerIndex_, "Font"); }
 
-  const Text& name() const noexcept { return name_; }
-  float size() const noexcept { return size_; }
-  bool bold() const noexcept { return bold_; }
+  const Text& name() const noexcept { return model_->name(); }
+  float size() const noexcept { return model_->size(); }
+  bool bold() const noexcept { return model_->bold(); }
 
  protected:
   std::span<const MemberInfo> members() const override;
@@ -170,15 +131,13 @@ class SimFont : public SimObject {
  private:
   Text ownerName_;
   int16_t ownerIndex_;
-  Text name_;
-  float size_;
-  bool bold_;
+  std::shared_ptr<controls::FontModel> model_;
 };
 
-// One placed control of a design. This class serves the kinds whose members only hold state
-// (VisiWin text, language selector, VisiWin picture box, plain picture box, label, header); the
-// kinds with behaviour of their own derive from it.
-class SimControl : public SimObject {
+// One placed control of a design. Its state and the members this library's own kinds have live in
+// the controls' model; this class wraps them with the journal and fault injection and holds the
+// members of the other libraries' kinds. The kinds with behaviour of their own derive from it.
+class SimControl : public SimObject, private controls::ModelHost {
  public:
   SimControl(const DesignControl& design, const SimContext& context);
 
@@ -196,20 +155,22 @@ class SimControl : public SimObject {
   const std::vector<SimControl*>& children() const noexcept { return children_; }
   void adopt(SimControl& child);
 
+  const controls::ControlModel& model() const noexcept { return model_; }
+
   // Twips, relative to the container.
-  float left() const noexcept { return left_; }
-  float top() const noexcept { return top_; }
-  float width() const noexcept { return extent_.width; }
-  float height() const noexcept { return extent_.height; }
-  bool visible() const noexcept { return visible_; }
+  float left() const noexcept { return model_.left(); }
+  float top() const noexcept { return model_.top(); }
+  float width() const noexcept { return model_.width(); }
+  float height() const noexcept { return model_.height(); }
+  bool visible() const noexcept { return model_.visible(); }
 
   // Design or set; nothing when neither gave one.
-  std::optional<int32_t> backColor() const noexcept { return backColor_; }
-  const std::shared_ptr<Picture>& picture() const noexcept { return picture_; }
+  std::optional<int32_t> backColor() const noexcept { return model_.backColor(); }
+  const std::shared_ptr<Picture>& picture() const noexcept { return model_.picture(); }
   // The picture as the simulated runtime decoded it, with its project-relative name.
   const SimPicture* simPicture() const noexcept;
   // Displayed text of a VisiWin text, caption of a label.
-  const Text& text() const noexcept { return text_; }
+  const Text& text() const noexcept { return model_.text(); }
   const Text& fontClass() const noexcept { return fontClass_; }
   int16_t alignment() const noexcept { return alignment_; }
   const SimFont* font() const noexcept { return font_.get(); }
@@ -218,29 +179,25 @@ class SimControl : public SimObject {
   const std::optional<Text>& variable() const noexcept { return variable_; }
 
  protected:
-  // A control with the members of row, sized by extent when it is given (the shared one of a
+  // A control with the members of table, sized by extent when it is given (the shared one of a
   // surface), else by its design.
-  SimControl(const DesignControl& design, Text name, const KindRow& row, const SimContext& context,
-             Extent* extent);
+  SimControl(const DesignControl& design, Text name, const controls::KindTable& table,
+             const SimContext& context, Extent* extent);
 
   std::span<const MemberInfo> members() const override;
   std::span<const MemberInfo> extenderMembers() const override;
   Variant read(Member member, const Args& index) override;
   void store(Member member, const Variant& converted, const Args& index) override;
 
-  const KindRow& row_;
+  // ModelHost
+  controls::Pitch pitch() const override;
+  void dirty(const controls::ControlModel& control, const controls::Area& area) override;
+
   DesignControl design_;
   Text name_;
   SimControl* parent_ = nullptr;
   std::vector<SimControl*> children_;
-  float left_;
-  float top_;
-  Extent ownExtent_;
-  Extent& extent_;
-  bool visible_;
-  std::optional<int32_t> backColor_;
-  std::shared_ptr<Picture> picture_;
-  Text text_;
+  controls::ControlModel model_;
   Text fontClass_;
   int16_t alignment_ = 0;
   std::shared_ptr<SimFont> font_;
@@ -262,16 +219,7 @@ class SimSurface : public SimControl {
   // The design's colour until the logic sets another.
   int32_t backColor() const noexcept { return SimControl::backColor().value_or(kButtonFace); }
   // What the host does when it sizes the control: no member call, so no journal line here.
-  void setSize(float width, float height) noexcept { extent_ = {width, height}; }
-};
-
-// An image control takes the size of the picture it receives.
-class ImageControl : public SimControl {
- public:
-  using SimControl::SimControl;
-
- protected:
-  void store(Member member, const Variant& converted, const Args& index) override;
+  void setSize(float width, float height) { model_.setSize(width, height); }
 };
 
 // The VisiWin bar: draws its bound variable by itself, banded by its design limits.
@@ -297,24 +245,20 @@ class TimerControl : public SimControl {
  public:
   TimerControl(const DesignControl& design, const SimContext& context);
 
-  bool enabled() const noexcept { return enabled_; }
-  int32_t interval() const noexcept { return interval_; }
+  bool enabled() const noexcept { return model_.enabled(); }
+  int32_t interval() const noexcept { return model_.interval(); }
   // When the next tick is due, or nothing while the timer is off or its interval is 0.
   std::optional<int64_t> due() const noexcept {
-    if (!enabled_ || interval_ <= 0) return std::nullopt;
+    if (!enabled() || interval() <= 0) return std::nullopt;
     return nextDue_;
   }
   // The tick due has been delivered; the next one follows one interval later.
-  void fired() noexcept { nextDue_ += interval_; }
+  void fired() noexcept { nextDue_ += interval(); }
 
  protected:
-  Variant read(Member member, const Args& index) override;
-  void validate(Member member, const Variant& converted) override;
-  void store(Member member, const Variant& converted, const Args& index) override;
+  void timerChanged(const controls::ControlModel& timer) override;
 
  private:
-  bool enabled_ = false;  // timers of the designs start off; the logic switches them on
-  int32_t interval_;
   int64_t nextDue_ = 0;
 };
 

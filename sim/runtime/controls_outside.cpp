@@ -85,7 +85,7 @@ void Ver2Control::store(Member member, const Variant& v, const Args& index) {
 
 Ver1Control::Ver1Control(const DesignControl& design, const SimContext& context)
     : SimControl(design, context),
-      form_(std::make_unique<SimForm>(ver1Design(), label(), context, &extent_)),
+      form_(std::make_unique<SimForm>(ver1Design(), label(), context, &model_.extent())),
       panel_(std::make_unique<Ver1>(context.library, *form_)) {}
 
 Ver1Control::~Ver1Control() = default;

@@ -17,26 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/members.h"
 #include "platform/object.h"
 #include "sim/runtime/ring.h"
 
 namespace vestrano::sim {
 
-// The types of values as they cross a COM boundary.
-enum class ValueType : uint8_t {
-  None,  // no value: a put's result, a failed get
-  Empty,
-  Null,
-  Integer,  // 16-bit
-  Long,     // 32-bit
-  Byte,     // unsigned 8-bit
-  Single,
-  Double,
-  Text,
-  Boolean,
-  Object,
-  Unknown,  // an error value, an array, a type the runtime does not know
-};
+using controls::ValueType;
 
 // "I2", "I4", "UI1", "R4", "R8", "BSTR", "BOOL", "DISPATCH", "EMPTY", "NULL", "" for None.
 std::string_view typeCode(ValueType type) noexcept;

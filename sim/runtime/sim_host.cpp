@@ -557,4 +557,10 @@ std::shared_ptr<SimPicture> SimHost::peekPicture(const Text& name) const {
   }
 }
 
+void SimHost::markDirty(std::string_view control, const controls::Area& area) {
+  DirtyMark& mark = dirty_.next();
+  mark.control.assign(control);
+  mark.area = area;
+}
+
 }  // namespace vestrano::sim

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/units.h"
 #include "platform/host.h"
 #include "sim/runtime/faults.h"
 #include "sim/runtime/journal.h"
@@ -14,6 +15,13 @@
 #include "sim/runtime/variables.h"
 
 namespace vestrano::sim {
+
+// One change of what a control shows: which control, and the area in twips relative to its
+// container (to itself for a form's surface).
+struct DirtyMark {
+  std::string control;
+  controls::Area area;
+};
 
 struct SimSettings {
   std::filesystem::path project;  // the HMI project folder; names relative to it are mapped here
@@ -78,6 +86,11 @@ class SimHost : public Host {
   void keepWholeRecord();
   // The bound of the records other than the journal; kWholeRecordBound once the whole is wanted.
   size_t recordBound() const noexcept { return recordBound_; }
+  // What the controls marked as changed on the screen, the most recent kept; the renderer draws
+  // whole frames, the marks are for those who ask what changed.
+  void markDirty(std::string_view control, const controls::Area& area);
+  const Ring<DirtyMark>& dirtyMarks() const noexcept { return dirty_; }
+  void clearDirtyMarks() { dirty_ = Ring<DirtyMark>(kRecordsKept); }
   // Forgets the reports and message boxes recorded so far, for runs that check them as they go.
   void forgetRecords() noexcept {
     reports_.clear();
@@ -102,8 +115,9 @@ class SimHost : public Host {
   uint32_t getEnvironmentVariable(const Text& name, char16_t* buffer, uint32_t size) override;
   uint32_t getPrivateProfileString(const Text& section, const Text& key, const Text& defaultValue,
                                    char16_t* buffer, uint32_t size, const Text& file) override;
-  float twipsPerPixelX() override { return settings_.twipsPerPixelX; }
-  float twipsPerPixelY() override { return settings_.twipsPerPixelY; }
+  // Settings without a pitch fail as a screen without one does.
+  float twipsPerPixelX() override { return controls::checkedPitch(settings_.twipsPerPixelX); }
+  float twipsPerPixelY() override { return controls::checkedPitch(settings_.twipsPerPixelY); }
   Text libraryFileName() override;
   void messageBox(const Text& text) override;
   std::shared_ptr<Picture> loadPicture(const Text& path) override;
@@ -145,6 +159,7 @@ class SimHost : public Host {
   VariableStore variables_{journal_, faults_};
   std::map<Text, Text> environment_;  // keyed by upper-case name
   size_t recordBound_ = kRecordsKept;
+  Ring<DirtyMark> dirty_{kRecordsKept};
   Ring<Text> messageBoxes_{kRecordsKept};
   Ring<Report> reports_{kRecordsKept};
   std::vector<std::weak_ptr<Object>> servers_;

@@ -45,9 +45,7 @@ HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool vi
 constexpr DWORD kControlMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
                                      OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
 
-inline LONG himetricOfTwips(float twips) {
-  return static_cast<LONG>(std::lround(static_cast<double>(twips) * 2540.0 / 1440.0));
-}
+inline LONG himetricOfTwips(float twips) { return controls::himetricOfTwips(twips); }
 
 template <class Interface>
 class ActiveControl : public ControlBase<Interface>,

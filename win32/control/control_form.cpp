@@ -1,8 +1,10 @@
 #include "win32/control/control_form.h"
 
 #include "win32/bridge.h"
+#include "win32/control/gdi_painter.h"
 #include "win32/control/progids.h"
 #include "win32/hresult.h"
+#include "win32/screen.h"
 
 namespace vestrano::win32 {
 
@@ -15,24 +17,12 @@ bool isPlain(ControlKind kind) {
 
 }  // namespace
 
-float screenTwipsPerPixel(int axis) {
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, axis) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
-}
-
 ControlForm::ControlForm(Text name, const DesignTable& design, Text settings,
                          std::function<void(int32_t)> onTimer)
-    : design_(design),
-      settings_(std::move(settings)),
-      onTimer_(std::move(onTimer)),
-      surface_(std::make_shared<Surface>(std::move(name))),
-      tppX_(screenTwipsPerPixel(LOGPIXELSX)),
-      tppY_(screenTwipsPerPixel(LOGPIXELSY)) {
-  surface_->put(u"Width", Variant::single(design.width));
-  surface_->put(u"Height", Variant::single(design.height));
-  surface_->put(u"BackColor", Variant::longInt(design.backColor));
+    : design_(design), settings_(std::move(settings)), onTimer_(std::move(onTimer)), pitch_(screenPitch()) {
+  surface_ = std::make_shared<Surface>(
+      std::move(name), design, pitch_,
+      [this](const controls::ControlModel& c, const controls::Area& a) { dirty(c, a); });
 }
 
 ControlForm::~ControlForm() { closeControls(); }
@@ -42,8 +32,9 @@ void ControlForm::createControls() {
   for (const DesignControl& d : design_.controls) {
     Entry e{&d, nullptr, ComPtr<Site>(), nullptr, std::nullopt};
     if (isPlain(d.kind)) {
-      e.plain =
-          std::make_shared<PlainControl>(d, tppX_, tppY_, d.kind == ControlKind::Timer ? onTimer_ : nullptr);
+      e.plain = std::make_shared<PlainControl>(
+          d, pitch_, [this](const controls::ControlModel& c, const controls::Area& a) { dirty(c, a); },
+          d.kind == ControlKind::Timer ? onTimer_ : nullptr);
       e.object = e.plain;
     } else {
       e.site = ComPtr<Site>::adopt(new Site(*this, d));
@@ -102,7 +93,9 @@ IUnknown* ControlForm::comControl(TextView name, int16_t index) const {
   return e && e->site && !e->failure ? e->site->control() : nullptr;
 }
 
-SIZE ControlForm::pixelSize() { return SIZE{pixelsOf(width(), tppX_), pixelsOf(height(), tppY_)}; }
+SIZE ControlForm::pixelSize() {
+  return SIZE{controls::pixelEdge(width(), pitch_.x), controls::pixelEdge(height(), pitch_.y)};
+}
 
 POINT ControlForm::originOf(const Entry& e, POINT origin) const {
   if (e.design->parent.empty()) return origin;
@@ -112,20 +105,28 @@ POINT ControlForm::originOf(const Entry& e, POINT origin) const {
     const RECT r = parent->site->pixelRect();
     return POINT{origin.x + r.left, origin.y + r.top};
   }
-  return POINT{origin.x + pixelsOf(parent->plain->left(), tppX_),
-               origin.y + pixelsOf(parent->plain->top(), tppY_)};
+  return POINT{origin.x + controls::pixelEdge(parent->plain->model().left(), pitch_.x),
+               origin.y + controls::pixelEdge(parent->plain->model().top(), pitch_.y)};
+}
+
+void ControlForm::dirty(const controls::ControlModel& control, const controls::Area& area) {
+  POINT origin{0, 0};
+  for (const Entry& e : entries_) {
+    if (e.plain && &e.plain->model() == &control) {
+      origin = originOf(e, origin);
+      break;
+    }
+  }
+  const controls::PixelRect r = controls::pixelRectOf(area, pitch_, origin.x, origin.y);
+  if (!r.empty()) invalidate(rectOf(r));
+}
+
+void ControlForm::invalidate(const RECT& r) {
+  if (window_) InvalidateRect(window_, &r, FALSE);
 }
 
 void ControlForm::draw(HDC dc, POINT origin) {
-  const SIZE size = pixelSize();
-  const RECT all{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
-  HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(surface_->get(u"BackColor").toLong()));
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  const ObjectRef picture = surface_->get(u"Picture").toObject();
-  if (const auto* p = dynamic_cast<const Picture*>(picture.get())) {
-    renderPicture(dc, *p, RECT{all.left, all.top, all.left + p->widthPixels(), all.top + p->heightPixels()});
-  }
+  surface_->draw(dc, origin);
   for (const Entry& e : entries_) {
     if (e.failure) continue;
     const POINT at = originOf(e, origin);

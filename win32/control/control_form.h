@@ -39,15 +39,15 @@ class ControlForm final : public Form, public SiteOwner {
   IUnknown* comControl(TextView name, int16_t index = kNoIndex) const;
 
   // The control's own size in twips, as the logic set it.
-  float width() const { return surface_->get(u"Width").toSingle(); }
-  float height() const { return surface_->get(u"Height").toSingle(); }
+  float width() const { return surface_->width(); }
+  float height() const { return surface_->height(); }
   SIZE pixelSize();
   void draw(HDC dc, POINT origin);
 
   // SiteOwner
   HWND ownerWindow() override { return window_; }
-  float twipsPerPixelX() override { return tppX_; }
-  float twipsPerPixelY() override { return tppY_; }
+  float twipsPerPixelX() override { return pitch_.x; }
+  float twipsPerPixelY() override { return pitch_.y; }
   ComPtr<IFontDisp> ambientFont() override { return font_; }
   bool rightToLeft() override { return rightToLeft_; }
 
@@ -61,6 +61,10 @@ class ControlForm final : public Form, public SiteOwner {
   };
   const Entry* find(TextView name, int16_t index) const;
   POINT originOf(const Entry& e, POINT origin) const;
+  // A model marked part of what it shows as changed: that part of the window is drawn again.
+  void dirty(const controls::ControlModel& control, const controls::Area& area);
+  // The one way a change reaches the screen: r, in the window's pixels, is drawn again.
+  void invalidate(const RECT& r);
 
   const DesignTable& design_;
   Text settings_;
@@ -68,12 +72,9 @@ class ControlForm final : public Form, public SiteOwner {
   std::shared_ptr<Surface> surface_;
   std::vector<Entry> entries_;
   HWND window_ = nullptr;
-  float tppX_, tppY_;
+  controls::Pitch pitch_;
   ComPtr<IFontDisp> font_;
   bool rightToLeft_ = false;
 };
-
-// The screen's twips per pixel, from its logical pixels per inch.
-float screenTwipsPerPixel(int axis);
 
 }  // namespace vestrano::win32

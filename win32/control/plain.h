@@ -1,43 +1,38 @@
 #pragma once
 // The plain kinds of the designs, which this library provides and draws itself: image, label,
-// picture box and interval timer. Their members are reached by name, as the toolkit's are, and
-// their container properties also by the extender's dispatch identifiers.
+// picture box and interval timer. Their members, conversions and changes are the controls' model;
+// this is the late-bound face the logic reaches them by, and their drawing with GDI.
 #include <windows.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 
+#include "controls/model.h"
 #include "platform/design.h"
 #include "platform/host.h"
 
 namespace vestrano::win32 {
 
+// Where a model's changes and the screen's pitch come from: the form that holds the control.
+using DirtyArea = std::function<void(const controls::ControlModel&, const controls::Area&)>;
+
 // A label's font: its size is all the logic changes.
 class PlainFont final : public Object {
  public:
-  explicit PlainFont(const FontDesign& design) : name_(design.name), bold_(design.bold), size_(design.size) {}
+  explicit PlainFont(std::shared_ptr<controls::FontModel> model) : model_(std::move(model)) {}
   Text typeName() const override { return u"Font"; }
   Variant get(TextView member, const Args& index = kNoArgs) override;
   void put(TextView member, const Variant& value, const Args& index = kNoArgs) override;
 
-  const Text& name() const noexcept { return name_; }
-  bool bold() const noexcept { return bold_; }
-  float size() const noexcept { return size_; }
+  const controls::FontModel& model() const noexcept { return *model_; }
 
  private:
-  Text name_;
-  bool bold_;
-  float size_;
+  std::shared_ptr<controls::FontModel> model_;
 };
 
-class PlainControl final : public Object {
+// A model behind a late-bound object: the library's own controls and a control's surface.
+class ModelObject : public Object, protected controls::ModelHost {
  public:
-  // onTimer: switches the window timer of a timer on (interval in ms) or off (0).
-  PlainControl(const DesignControl& design, float twipsPerPixelX, float twipsPerPixelY,
-               std::function<void(int32_t)> onTimer = {});
-
-  Text typeName() const override;
   Variant get(DispId id, const Args& index = kNoArgs) override;
   void put(DispId id, const Variant& value, const Args& index = kNoArgs) override;
   Variant get(TextView member, const Args& index = kNoArgs) override;
@@ -45,38 +40,42 @@ class PlainControl final : public Object {
   void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override;
   void putRef(TextView member, const Variant& value, const Args& index = kNoArgs) override;
 
-  const DesignControl& design() const noexcept { return design_; }
-  float left() const noexcept { return left_; }
-  float top() const noexcept { return top_; }
-  float width() const noexcept { return width_; }
-  float height() const noexcept { return height_; }
-  bool visible() const noexcept { return visible_; }
-  bool enabled() const noexcept { return enabled_; }
+  const controls::ControlModel& model() const noexcept { return model_; }
+  controls::ControlModel& model() noexcept { return model_; }
 
-  // Draws the control into dc with its top-left corner at origin (pixels).
+ protected:
+  ModelObject(const controls::KindTable& table, const DesignControl& design, controls::Pitch pitch,
+              DirtyArea dirty);
+
+  controls::Pitch pitch() const override { return pitch_; }
+  void dirty(const controls::ControlModel& control, const controls::Area& area) override;
+  virtual Variant read(const controls::MemberInfo* member, const Args& index);
+
+  controls::Pitch pitch_;
+  DirtyArea dirty_;
+  controls::ControlModel model_;
+};
+
+class PlainControl final : public ModelObject {
+ public:
+  // onTimer: switches the window timer of a timer on (interval in ms) or off (0).
+  PlainControl(const DesignControl& design, controls::Pitch pitch, DirtyArea dirty = {},
+               std::function<void(int32_t)> onTimer = {});
+
+  Text typeName() const override;
+  const DesignControl& design() const noexcept { return design_; }
+
+  // Draws the control into dc with its container's top-left corner at origin (pixels).
   void draw(HDC dc, POINT origin) const;
+
+ protected:
+  Variant read(const controls::MemberInfo* member, const Args& index) override;
+  void timerChanged(const controls::ControlModel& timer) override;
 
  private:
   DesignControl design_;
-  float tppX_, tppY_;
   std::function<void(int32_t)> onTimer_;
-  float left_, top_, width_, height_;
-  bool visible_;
-  std::optional<int32_t> backColor_;
-  Text caption_;
   std::shared_ptr<PlainFont> font_;
-  std::shared_ptr<Picture> picture_;
-  bool enabled_ = false;  // a timer of the designs starts off
-  int32_t interval_;
 };
-
-// Twips to whole pixels, floored: edges rather than lengths, so that controls that meet in twips
-// meet on the screen. The allowance keeps a float product such as 1605 / 15 from falling short.
-inline LONG pixelsOf(float twips, float twipsPerPixel) {
-  return static_cast<LONG>(std::floor(twips / twipsPerPixel + 1e-3f));
-}
-
-// Renders an OLE picture into r.
-void renderPicture(HDC dc, const Picture& picture, const RECT& r);
 
 }  // namespace vestrano::win32

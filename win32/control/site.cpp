@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "controls/members.h"
 #include "win32/bridge.h"
 #include "win32/control/plain.h"
 #include "win32/hresult.h"
@@ -10,38 +11,17 @@ namespace vestrano::win32 {
 
 namespace {
 
-struct ExtenderName {
-  DispId id;
-  TextView name;
-};
-constexpr ExtenderName kExtender[] = {{dispid::kLeft, u"Left"},
-                                      {dispid::kTop, u"Top"},
-                                      {dispid::kWidth, u"Width"},
-                                      {dispid::kHeight, u"Height"},
-                                      {dispid::kVisible, u"Visible"}};
-
 void check(HRESULT hr) {
   if (FAILED(hr)) throw failureOf(hr);
 }
 
-// HIMETRIC from twips: 1 inch is 1440 twips and 2540 HIMETRIC.
-LONG himetricOf(float twips) {
-  return static_cast<LONG>(std::lround(static_cast<double>(twips) * 2540.0 / 1440.0));
-}
+LONG himetricOf(float twips) { return controls::himetricOfTwips(twips); }
 
-bool isExtender(DispId id) noexcept {
-  for (const ExtenderName& e : kExtender)
-    if (e.id == id) return true;
-  return false;
-}
+bool isExtender(DispId id) noexcept { return controls::isExtender(id); }
 
 }  // namespace
 
-DispId extenderIdOf(TextView name) noexcept {
-  for (const ExtenderName& e : kExtender)
-    if (equalsNoCase(e.name, name)) return e.id;
-  return 0;
-}
+DispId extenderIdOf(TextView name) noexcept { return controls::extenderIdOf(name).value_or(0); }
 
 Site::Site(SiteOwner& owner, const DesignControl& design)
     : owner_(owner),
@@ -109,15 +89,15 @@ void Site::adoptExtent() const {
   if (FAILED(object_->GetExtent(DVASPECT_CONTENT, &size))) return;
   // A control that sizes itself (our own panel does) has the last word on its extent; a control that
   // keeps what it was given keeps the twips exactly as set.
-  if (size.cx != himetricOf(width_)) width_ = static_cast<float>(size.cx * 1440.0 / 2540.0);
-  if (size.cy != himetricOf(height_)) height_ = static_cast<float>(size.cy * 1440.0 / 2540.0);
+  if (size.cx != himetricOf(width_)) width_ = controls::twipsOfHimetric(size.cx);
+  if (size.cy != himetricOf(height_)) height_ = controls::twipsOfHimetric(size.cy);
 }
 
 RECT Site::pixelRect() const {
   adoptExtent();
   const float x = owner_.twipsPerPixelX(), y = owner_.twipsPerPixelY();
-  return RECT{pixelsOf(left_, x), pixelsOf(top_, y), pixelsOf(left_ + width_, x),
-              pixelsOf(top_ + height_, y)};
+  return RECT{controls::pixelEdge(left_, x), controls::pixelEdge(top_, y),
+              controls::pixelEdge(left_ + width_, x), controls::pixelEdge(top_ + height_, y)};
 }
 
 void Site::activate() {
