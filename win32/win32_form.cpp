@@ -17,8 +17,17 @@ Variant Surface::get(TextView member, const Args& index) {
   throwNoSuchMember();
 }
 
+void Surface::tell(float width, float height, int32_t backColor, const Object* picture) const {
+  if (changed_ &&
+      (width != width_ || height != height_ || backColor != backColor_ || picture != picture_.get()))
+    changed_();
+}
+
 void Surface::put(TextView member, const Variant& value, const Args& index) {
   noIndex(index);
+  const float width = width_, height = height_;
+  const int32_t backColor = backColor_;
+  const Object* picture = picture_.get();
   if (equalsNoCase(member, u"Width")) {
     width_ = value.toSingle();
   } else if (equalsNoCase(member, u"Height")) {
@@ -30,12 +39,15 @@ void Surface::put(TextView member, const Variant& value, const Args& index) {
   } else {
     throwNoSuchMember();
   }
+  tell(width, height, backColor, picture);
 }
 
 void Surface::putRef(TextView member, const Variant& value, const Args& index) {
   noIndex(index);
   if (!equalsNoCase(member, u"Picture")) throwNoSuchMember();
+  const Object* picture = picture_.get();
   picture_ = value.toObject();
+  tell(width_, height_, backColor_, picture);
 }
 
 ObjectRef Win32Form::control(TextView, int16_t) { throwNoSuchMember(); }

@@ -29,10 +29,12 @@ ControlForm::ControlForm(Text name, const DesignTable& design, Text settings,
       onTimer_(std::move(onTimer)),
       surface_(std::make_shared<Surface>(std::move(name))),
       tppX_(screenTwipsPerPixel(LOGPIXELSX)),
-      tppY_(screenTwipsPerPixel(LOGPIXELSY)) {
+      tppY_(screenTwipsPerPixel(LOGPIXELSY)),
+      composition_(tppX_, tppY_) {
   surface_->put(u"Width", Variant::single(design.width));
   surface_->put(u"Height", Variant::single(design.height));
   surface_->put(u"BackColor", Variant::longInt(design.backColor));
+  surface_->onChange([this] { surfaceChanged(); });
 }
 
 ControlForm::~ControlForm() { closeControls(); }
@@ -58,9 +60,20 @@ void ControlForm::createControls() {
     }
     entries_.push_back(std::move(e));
   }
+  // The entries stay where they are from here on: the listeners and the composition keep them.
+  for (const Entry& e : entries_) {
+    if (e.site && !e.failure) composition_.addWindowed(*e.site.get());
+    if (!e.plain) continue;
+    e.plain->setChangeListener(
+        [this, &e](const auto& before, const auto& after) { plainChanged(e, before, after); });
+    if (e.design->parent.empty()) continue;
+    const Entry* parent = find(e.design->parent, e.design->index);
+    if (parent && parent->site && !parent->failure) composition_.addContained(*e.plain, *parent->site.get());
+  }
 }
 
 void ControlForm::closeControls() noexcept {
+  composition_.clear();
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     it->object.reset();
     if (it->site) it->site->close();
@@ -72,6 +85,30 @@ void ControlForm::setWindow(HWND window) {
   window_ = window;
   for (Entry& e : entries_)
     if (e.site && !e.failure) e.site->activate();
+  composition_.arrange();
+}
+
+// Exactly the area that changed, in the window that shows it: a steady refresh repaints nothing.
+void ControlForm::plainChanged(const Entry& e, const std::optional<TwipRect>& before,
+                               const std::optional<TwipRect>& after) {
+  if (composition_.contains(*e.plain)) {
+    composition_.changed(*e.plain);
+  } else if (window_) {
+    const POINT at = originOf(e, POINT{0, 0});
+    for (const auto* r : {&before, &after}) {
+      if (!*r || (r == &after && before == after)) continue;
+      const RECT p{at.x + pixelsOf((*r)->left, tppX_), at.y + pixelsOf((*r)->top, tppY_),
+                   at.x + pixelsOf((*r)->left + (*r)->width, tppX_),
+                   at.y + pixelsOf((*r)->top + (*r)->height, tppY_)};
+      if (p.right > p.left && p.bottom > p.top) InvalidateRect(window_, &p, FALSE);
+    }
+  }
+  if (viewChanged_) viewChanged_();
+}
+
+void ControlForm::surfaceChanged() {
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+  if (viewChanged_) viewChanged_();
 }
 
 void ControlForm::setAmbients(ComPtr<IFontDisp> font, bool rightToLeft) {

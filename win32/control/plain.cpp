@@ -54,6 +54,9 @@ Variant PlainFont::get(TextView member, const Args& index) {
 
 void PlainFont::put(TextView member, const Variant& value, const Args& index) {
   noIndex(index);
+  const float size = size_;
+  const Text name = name_;
+  const bool bold = bold_;
   if (is(member, u"Size")) {
     size_ = value.toSingle();
   } else if (is(member, u"Name")) {
@@ -63,6 +66,7 @@ void PlainFont::put(TextView member, const Variant& value, const Args& index) {
   } else {
     throwNoSuchMember();
   }
+  if (changed_ && (size != size_ || name != name_ || bold != bold_)) changed_();
 }
 
 PlainControl::PlainControl(const DesignControl& design, float twipsPerPixelX, float twipsPerPixelY,
@@ -79,8 +83,31 @@ PlainControl::PlainControl(const DesignControl& design, float twipsPerPixelX, fl
       backColor_(design.backColor),
       caption_(design.text),
       interval_(design.interval) {
-  if (design.kind == ControlKind::Label)
+  if (design.kind == ControlKind::Label) {
     font_ = std::make_shared<PlainFont>(design.font.value_or(FontDesign{u"MS Sans Serif", false, 8.25f}));
+    font_->onChange([this] {
+      if (changed_ && visible_) changed_(look().rect, look().rect);
+    });
+  }
+}
+
+// The font may outlive its label in the logic's hands: it tells nobody then.
+PlainControl::~PlainControl() {
+  if (font_) font_->onChange({});
+}
+
+PlainControl::Look PlainControl::look() const {
+  const bool shown = visible_ && design_.kind != ControlKind::Timer;
+  return Look{shown, TwipRect{left_, top_, width_, height_},
+              design_.kind == ControlKind::Image ? std::nullopt : backColor_,
+              design_.kind == ControlKind::Label ? caption_ : Text(), picture_.get()};
+}
+
+void PlainControl::tell(const Look& before) const {
+  const Look after = look();
+  if (!changed_ || after == before || (!before.shown && !after.shown)) return;
+  changed_(before.shown ? std::optional(before.rect) : std::nullopt,
+           after.shown ? std::optional(after.rect) : std::nullopt);
 }
 
 Text PlainControl::typeName() const {
@@ -124,6 +151,12 @@ Variant PlainControl::get(TextView m, const Args& index) {
 
 void PlainControl::put(TextView m, const Variant& value, const Args& index) {
   noIndex(index);
+  const Look before = look();
+  putMember(m, value);
+  tell(before);
+}
+
+void PlainControl::putMember(TextView m, const Variant& value) {
   const ControlKind k = design_.kind;
   const bool placed = k != ControlKind::Timer;
   if (placed && is(m, u"Left")) {

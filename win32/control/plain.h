@@ -10,6 +10,7 @@
 
 #include "platform/design.h"
 #include "platform/host.h"
+#include "win32/control/change.h"
 
 namespace vestrano::win32 {
 
@@ -24,8 +25,11 @@ class PlainFont final : public Object {
   const Text& name() const noexcept { return name_; }
   bool bold() const noexcept { return bold_; }
   float size() const noexcept { return size_; }
+  // Told when a put changes the font; its label repaints.
+  void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
+  std::function<void()> changed_;
   Text name_;
   bool bold_;
   float size_;
@@ -36,6 +40,9 @@ class PlainControl final : public Object {
   // onTimer: switches the window timer of a timer on (interval in ms) or off (0).
   PlainControl(const DesignControl& design, float twipsPerPixelX, float twipsPerPixelY,
                std::function<void(int32_t)> onTimer = {});
+  ~PlainControl() override;
+  PlainControl(const PlainControl&) = delete;
+  PlainControl& operator=(const PlainControl&) = delete;
 
   Text typeName() const override;
   Variant get(DispId id, const Args& index = kNoArgs) override;
@@ -55,8 +62,24 @@ class PlainControl final : public Object {
 
   // Draws the control into dc with its top-left corner at origin (pixels).
   void draw(HDC dc, POINT origin) const;
+  // Told of every put that changes what is seen, and only of those.
+  void setChangeListener(ChangeListener listener) { changed_ = std::move(listener); }
 
  private:
+  // What a put can change of the control's look.
+  struct Look {
+    bool shown;
+    TwipRect rect;
+    std::optional<int32_t> backColor;
+    Text caption;
+    const Picture* picture;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
+  void tell(const Look& before) const;
+  void putMember(TextView member, const Variant& value);
+
+  ChangeListener changed_;
   DesignControl design_;
   float tppX_, tppY_;
   std::function<void(int32_t)> onTimer_;

@@ -1,5 +1,6 @@
 #include "win32/control/site.h"
 
+#include <cmath>
 #include <string>
 
 #include "win32/bridge.h"
@@ -27,6 +28,15 @@ void check(HRESULT hr) {
 // HIMETRIC from twips: 1 inch is 1440 twips and 2540 HIMETRIC.
 LONG himetricOf(float twips) {
   return static_cast<LONG>(std::lround(static_cast<double>(twips) * 2540.0 / 1440.0));
+}
+
+// The twips a HIMETRIC extent stands for: the whole twips that give it where there are such, so
+// that a control sized in twips (our own panel: 6720) is not read back short (6719.81) and loses
+// its last pixel row.
+float twipsOf(LONG himetric) {
+  const double exact = static_cast<double>(himetric) * 1440.0 / 2540.0;
+  const auto whole = static_cast<float>(std::round(exact));
+  return himetricOf(whole) == himetric ? whole : static_cast<float>(exact);
 }
 
 bool isExtender(DispId id) noexcept {
@@ -109,8 +119,14 @@ void Site::adoptExtent() const {
   if (FAILED(object_->GetExtent(DVASPECT_CONTENT, &size))) return;
   // A control that sizes itself (our own panel does) has the last word on its extent; a control that
   // keeps what it was given keeps the twips exactly as set.
-  if (size.cx != himetricOf(width_)) width_ = static_cast<float>(size.cx * 1440.0 / 2540.0);
-  if (size.cy != himetricOf(height_)) height_ = static_cast<float>(size.cy * 1440.0 / 2540.0);
+  if (size.cx != himetricOf(width_)) width_ = twipsOf(size.cx);
+  if (size.cy != himetricOf(height_)) height_ = twipsOf(size.cy);
+}
+
+HWND Site::window() const {
+  HWND w = nullptr;
+  if (active_ && inPlace_ && SUCCEEDED(inPlace_->GetWindow(&w))) return w;
+  return nullptr;
 }
 
 RECT Site::pixelRect() const {
@@ -126,8 +142,10 @@ void Site::activate() {
   if (visible_ && window && !active_) {
     const RECT r = pixelRect();
     object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, window, &r);
+    owner_.windowsChanged();
   } else if (!visible_ && active_ && inPlace_) {
     inPlace_->InPlaceDeactivate();
+    owner_.windowsChanged();
   }
 }
 

@@ -24,6 +24,8 @@ class SiteOwner {
   // The ambients the contained controls get: the container's font and reading order.
   virtual ComPtr<IFontDisp> ambientFont() = 0;
   virtual bool rightToLeft() = 0;
+  // A contained control's window was made or destroyed: the design's stacking is restored.
+  virtual void windowsChanged() {}
 };
 
 class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite, public IDispatch {
@@ -50,6 +52,8 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   const DesignControl& design() const noexcept { return design_; }
   bool visible() const noexcept { return visible_; }
   RECT pixelRect() const;
+  // The active control's own window, or none.
+  HWND window() const;
 
   void draw(HDC dc, POINT origin) const;
 
