@@ -101,7 +101,7 @@ struct Kind {
   bool events;
 };
 const Kind kKinds[] = {
-    {L"VWSIndex", L"VWSLanguageLib.VWSIndex", kIndexMembers, kNone, false},
+    {L"VWSIndex", L"VWSLanguageLib.VWSIndex", kIndexMembers, kLightGrey, false},
     {L"VWSLangSelect", L"VWSLanguageLib.VWSLangSelect", {}, 0x00808000, false},
     {L"VWSPicBox", L"VisiWinStudioLib.VWSPicBox", kPicBoxMembers, kLightGrey, false},
     {L"VWSBar", L"VisiWinStudioLib.VWSBar", kBarMembers, kLightGrey, false},
