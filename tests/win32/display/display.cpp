@@ -49,33 +49,41 @@ const wchar_t* const kRowVariables[] = {L"Ch1.T_diagnose2<.mb_temp_ist>", L"Ch1.
                                         L"Ch1.T_diagnose2<.mb_schalt_ist>"};
 const wchar_t kAccu[] = L"Ch1.T_diagnose<.mb_accu_capacity>";
 
+enum class Action : uint8_t {
+  Show,      // the page opened and shown
+  Refresh,   // one timer tick
+  Key4,      // footer key 4 clicked
+  Resize,    // the host sizes the page wrongly, then right again
+  HideShow,  // the host hides the page and shows it again
+};
+
 struct Step {
   std::string what;
   std::array<short, 5> rows{};
   short accu = 0;
-  bool key4 = false;  // footer key 4 clicked instead of a refresh
+  Action action = Action::Refresh;
 };
 
 // Step 0 is the show. Steps 1 to 7 take each of rows 0 to 4 through every state (a failing read
-// among them), the accumulator from 85 to -1, 0 and 50; then key 4; then a refresh with nothing
-// changed.
+// among them), the accumulator from 85 to -1, 0 and 50; then key 4; a refresh with nothing
+// changed; the host's resize and its hide and show, after which the stacking must still hold.
 std::vector<Step> scenario() {
   std::vector<Step> steps;
-  steps.push_back({"show", {1, 1, 1, 1, 1}, 85, false});
+  steps.push_back({"show", {1, 1, 1, 1, 1}, 85, Action::Show});
   const short accu[] = {-1, 0, 50, 50, 50, 50, 50};
   for (int k = 0; k < 7; ++k) {
-    Step s{"refresh " + std::to_string(k + 1), {}, accu[k], false};
+    Step s{"refresh " + std::to_string(k + 1), {}, accu[k], Action::Refresh};
     for (int i = 0; i < 5; ++i) s.rows[static_cast<size_t>(i)] = kStates[(k + i) % 7];
     steps.push_back(s);
   }
-  Step key = steps.back();
-  key.what = "key 4";
-  key.key4 = true;
-  steps.push_back(key);
-  Step steady = steps.back();
-  steady.what = "steady refresh";
-  steady.key4 = false;
-  steps.push_back(steady);
+  for (const auto& [what, action] :
+       {std::pair{"key 4", Action::Key4}, std::pair{"steady refresh", Action::Refresh},
+        std::pair{"resize", Action::Resize}, std::pair{"hide and show", Action::HideShow}}) {
+    Step s = steps.back();
+    s.what = what;
+    s.action = action;
+    steps.push_back(s);
+  }
   return steps;
 }
 
@@ -132,7 +140,21 @@ TEST_CASE("scenario", "the simulated runtime's scripts of the scenario") {
           }
         }
         std::fprintf(f, "set %s %d\n", narrow(kAccu).c_str(), s.accu);
-        std::fprintf(f, s.key4 ? "click 4\n" : "tick\n");
+        switch (s.action) {
+          case Action::Show:
+          case Action::HideShow:
+            std::fprintf(f, "show\n");
+            break;
+          case Action::Refresh:
+            std::fprintf(f, "tick\n");
+            break;
+          case Action::Key4:
+            std::fprintf(f, "click 4\n");
+            break;
+          case Action::Resize:
+            std::fprintf(f, "resize 9600 7200\n");
+            break;
+        }
       }
       std::fprintf(f, "snapshot %s\ndump %s\n", frameName(width, k, "png").c_str(),
                    frameName(width, k, "json").c_str());
@@ -500,6 +522,38 @@ void closePage(World& w) {
   settle(50);
 }
 
+void act(World& w, Action action) {
+  switch (action) {
+    case Action::Show:
+      break;
+    case Action::Refresh:
+      PostMessageW(w.page, WM_TIMER, 1, 0);
+      break;
+    case Action::Key4: {
+      short key = 4;
+      CHECK_HR(controlDoubles().click(L"Fu\u00DFzeile", key), S_OK);
+      break;
+    }
+    case Action::Resize: {
+      ComPtr<IOleInPlaceObject> inPlace;
+      if (FAILED(w.object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid())))
+        return CHECK(!"in place");
+      const RECT wrong{0, 0, 640, 480}, right{0, 0, w.screen.width, w.screen.height};
+      CHECK_HR(inPlace->SetObjectRects(&wrong, &wrong), S_OK);
+      settle(50);
+      CHECK_HR(inPlace->SetObjectRects(&right, &right), S_OK);
+      break;
+    }
+    case Action::HideShow: {
+      const RECT r{0, 0, w.screen.width, w.screen.height};
+      CHECK_HR(w.object->DoVerb(OLEIVERB_HIDE, nullptr, nullptr, 0, w.host, &r), S_OK);
+      settle(50);
+      CHECK_HR(w.object->DoVerb(OLEIVERB_SHOW, nullptr, nullptr, 0, w.host, &r), S_OK);
+      break;
+    }
+  }
+}
+
 void oneScreen(const Screen& s) {
   std::printf("  screen %d\n", s.width);
   World w;
@@ -520,12 +574,7 @@ void oneScreen(const Screen& s) {
     g_paints.reset();
     if (k > 0) {
       setWorld(step, &steps[k - 1]);
-      if (step.key4) {
-        short key = 4;
-        CHECK_HR(controlDoubles().click(L"Fu\u00DFzeile", key), S_OK);
-      } else {
-        PostMessageW(w.page, WM_TIMER, 1, 0);
-      }
+      act(w, step.action);
     }
     settle();
     findWindows(w);
@@ -548,7 +597,9 @@ void oneScreen(const Screen& s) {
       CombineRgn(painted, it->second, nullptr, RGN_COPY);
     int overlayPaints = 0;
     for (HWND o : w.overlays) overlayPaints += g_paints.count(o);
-    if (k > 0 && previous.ok) {
+    // The host's own steps repaint what the window manager uncovers; the others exactly the change.
+    const bool byHost = step.action == Action::Resize || step.action == Action::HideShow;
+    if (k > 0 && previous.ok && !byHost) {
       HRGN expected = expectedRepaint(previous, dump);
       lessChildren(expected, w.panel);
       lessChildren(painted, w.panel);
@@ -740,6 +791,46 @@ TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every c
   CHECK_EQ(half.at(5, 5), 0xFF00FFu);
   ComPtr<IOleObject> ole;
   if (SUCCEEDED(panel->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
+}
+
+// The page drawn whole at 800: the panel in it, all 448 of its rows (6720 twips) and nothing
+// scaled, as the panel draws itself alone in the same world.
+TEST_CASE("view", "the page's drawing holds the whole panel at 800") {
+  doubles().setVariable(L"parameter<.aufloesung>", i2v(800));
+  setWorld(scenario()[0], nullptr);
+  ComPtr<IDispatch> page = createByProgId(L"Vestrano.Vestrano");
+  ComPtr<IDispatch> panel = createByProgId(L"Vestrano.Ver1");
+  if (!page || !panel) return;
+  CHECK_HR(putBool(panel.get(), 0x68030006), S_OK);  // as the page's creation does to its panel
+  CHECK_HR(putBool(panel.get(), 0x68030005), S_OK);
+  ComPtr<IViewObject> pageView, panelView;
+  CHECK_HR(page->QueryInterface(IID_IViewObject, pageView.outVoid()), S_OK);
+  CHECK_HR(panel->QueryInterface(IID_IViewObject, panelView.outVoid()), S_OK);
+  if (!pageView || !panelView) return;
+  Drawing whole(800, 600), alone(800, 448);
+  const RECTL pageBounds{0, 0, 800, 600}, panelBounds{0, 0, 800, 448};
+  CHECK_HR(pageView->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, whole.dc, &pageBounds, nullptr,
+                          nullptr, 0),
+           S_OK);
+  CHECK_HR(panelView->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, alone.dc, &panelBounds, nullptr,
+                           nullptr, 0),
+           S_OK);
+  GdiFlush();
+  const int top = 1305 / 15;  // the panel's fixed top at 800
+  int differing = 0, lastRow = 0;
+  for (int y = 0; y < 448; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      if (whole.at(x, top + y) == alone.at(x, y)) continue;
+      ++differing;
+      if (y == 447) ++lastRow;
+    }
+  }
+  CHECK_EQ(differing, 0);
+  CHECK_EQ(lastRow, 0);
+  for (IDispatch* d : {page.get(), panel.get()}) {
+    ComPtr<IOleObject> ole;
+    if (SUCCEEDED(d->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
+  }
 }
 
 }  // namespace
