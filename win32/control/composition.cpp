@@ -131,6 +131,16 @@ bool Composition::contains(const PlainControl& plain) const {
                      [&](const auto& o) { return &o->plain() == &plain; });
 }
 
+bool Composition::containsOverlays(const Site& container) const {
+  return std::any_of(overlays_.begin(), overlays_.end(),
+                     [&](const auto& o) { return &o->container() == &container; });
+}
+
+void Composition::containerChanged(const Site& container) {
+  for (const auto& o : overlays_)
+    if (&o->container() == &container) o->invalidate();
+}
+
 void Composition::arrange() {
   restack();
   for (const auto& o : overlays_) o->sync();

@@ -6,6 +6,7 @@
 // window clips its children, so nothing drawn on the container's own surface could appear there.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class Overlay final {
   Overlay& operator=(const Overlay&) = delete;
 
   const PlainControl& plain() const noexcept { return plain_; }
+  const Site& container() const noexcept { return *container_.get(); }
   HWND window() const noexcept { return window_; }
   // Made in the container's window once it has one, placed where the control stands, shown or
   // hidden with it; a new place or visibility repaints what it uncovers.
@@ -42,6 +44,43 @@ class Overlay final {
   HWND window_ = nullptr;
 };
 
+// A foreign control that contains overlays, as the logic reaches it: every put and call goes to the
+// control, and afterwards the overlays inside it are repainted over its new look. Its window may
+// clip its children, so its own repaint need not reach them.
+class OverlaidControl final : public Object {
+ public:
+  OverlaidControl(ObjectRef control, std::function<void()> changed)
+      : control_(std::move(control)), changed_(std::move(changed)) {}
+  Text typeName() const override { return control_->typeName(); }
+  Variant get(DispId id, const Args& index = kNoArgs) override { return control_->get(id, index); }
+  Variant get(TextView name, const Args& index = kNoArgs) override { return control_->get(name, index); }
+  void put(DispId id, const Variant& value, const Args& index = kNoArgs) override {
+    control_->put(id, value, index);
+    changed_();
+  }
+  void put(TextView name, const Variant& value, const Args& index = kNoArgs) override {
+    control_->put(name, value, index);
+    changed_();
+  }
+  void putRef(DispId id, const Variant& value, const Args& index = kNoArgs) override {
+    control_->putRef(id, value, index);
+    changed_();
+  }
+  void putRef(TextView name, const Variant& value, const Args& index = kNoArgs) override {
+    control_->putRef(name, value, index);
+    changed_();
+  }
+  Variant invoke(TextView name, Args& args) override {
+    Variant result = control_->invoke(name, args);
+    changed_();
+    return result;
+  }
+
+ private:
+  ObjectRef control_;
+  std::function<void()> changed_;
+};
+
 class Composition final {
  public:
   Composition(float twipsPerPixelX, float twipsPerPixelY) : tppX_(twipsPerPixelX), tppY_(twipsPerPixelY) {}
@@ -51,12 +90,16 @@ class Composition final {
   void addContained(const PlainControl& plain, Site& container);
   // True when the control is shown by an overlay, not on the form's surface.
   bool contains(const PlainControl& plain) const;
+  // True when overlays lie inside the foreign control.
+  bool containsOverlays(const Site& container) const;
 
   // After a contained control's window was made or destroyed: the stacking restored, the
   // overlays made in their containers' new windows.
   void arrange();
   // One of the overlays' controls changed what is seen.
   void changed(const PlainControl& plain);
+  // The foreign control may look different: the overlays inside it repaint over it.
+  void containerChanged(const Site& container);
   void clear() noexcept;
 
  private:

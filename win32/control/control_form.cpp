@@ -70,6 +70,12 @@ void ControlForm::createControls() {
     const Entry* parent = find(e.design->parent, e.design->index);
     if (parent && parent->site && !parent->failure) composition_.addContained(*e.plain, *parent->site.get());
   }
+  for (Entry& e : entries_) {
+    if (!e.site || e.failure || !composition_.containsOverlays(*e.site.get())) continue;
+    Site& site = *e.site.get();
+    e.object = std::make_shared<OverlaidControl>(std::move(e.object),
+                                                 [this, &site] { composition_.containerChanged(site); });
+  }
 }
 
 void ControlForm::closeControls() noexcept {

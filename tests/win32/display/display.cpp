@@ -618,6 +618,10 @@ void oneScreen(const Screen& s) {
                  showRect(e));
       }
       CHECK(g_paints.count(w.panel) <= 1);
+      // A symbol repaints when its box was given its colour: once for each row brought up to date.
+      int rowsChanged = 0;
+      for (size_t i = 0; i < 5; ++i) rowsChanged += previous.werteAlt[i] != dump.werteAlt[i];
+      CHECK_EQ(overlayPaints, rowsChanged);
       CHECK_EQ(g_paints.count(w.page), 0);
       if (step.what == "steady refresh") {
         CHECK_EQ(g_paints.count(w.panel), 0);
