@@ -450,6 +450,20 @@ void checkStacking(const World& w, const Dump& d, const std::string& where) {
          where + ": " + std::to_string(wrong) + " of " + std::to_string(sampled) +
              " points of the footer's band show another window on top");
   if (w.screen.width == 1280) CHECK(WindowFromPoint(POINT{70, 976}) == w.language);
+  // The sibling windows top to bottom, as the design tables list them bottom to top.
+  const auto order = [](HWND parent) {
+    std::string names;
+    for (HWND c : children(parent)) {
+      if (!IsWindowVisible(c)) continue;
+      names +=
+          (names.empty() ? "" : " ") + (className(c) == L"VestranoControlWindow" ? "Ver1" : narrow(title(c)));
+    }
+    return names;
+  };
+  CHECK_EQ(order(w.page), std::string("VWSLangSelect VWSIndex Footer Header Ver1"));
+  const bool bar = d.find("Ver1.Batterie(5)") && d.find("Ver1.Batterie(5)")->visible;
+  CHECK_EQ(order(w.panel), std::string(bar ? "VWSBar " : "") +
+                               "VWSIndex VWSIndex VWSPicBox VWSPicBox VWSPicBox VWSPicBox VWSPicBox");
   // The symbols: a window of ours at each centre, inside the box.
   CHECK_EQ(w.boxes.size(), size_t{5});
   for (size_t i = 0; i < w.boxes.size() && i < 5; ++i) {
