@@ -647,13 +647,20 @@ void oneScreen(const Screen& s) {
 
     // The screen against the simulated runtime's frame.
     const std::wstring shotName = L"shot-" + std::to_wstring(s.width) + L"-" + std::to_wstring(k) + L".ppm";
-    const Frame shot = captureScreen(shotName);
+    Frame shot = captureScreen(shotName);
     const Frame reference =
         readPpm(work(std::wstring(L"sim-") + std::to_wstring(s.width) + L"-" + std::to_wstring(k) + L".ppm"));
     if (reference.empty()) fail(__FILE__, __LINE__, where + ": no frame of the simulated runtime");
     if (!shot.empty() && !reference.empty()) {
       const Mask mask = libraryArea(w, dump);
-      const Comparison c = compare(shot, reference, mask);
+      Comparison c = compare(shot, reference, mask);
+      if (c.agreement() < 0.999) {
+        // Wine hands a window's pixels to the X server a little later on a busy machine: one more
+        // look before the difference counts (the paints were counted before).
+        settle(300);
+        shot = captureScreen(shotName);
+        c = compare(shot, reference, mask);
+      }
       std::printf("    %-15s %ld of %ld pixels agree (%.3f %%)\n", step.what.c_str(),
                   c.compared - c.differing, c.compared, 100.0 * c.agreement());
       if (c.compared < 100000 * s.width / 1280 || c.agreement() < 0.999) {
