@@ -88,6 +88,10 @@ void ControlForm::closeControls() noexcept {
 }
 
 void ControlForm::setWindow(HWND window) {
+  // The contained controls' windows are children of ours and go with it.
+  if (window != window_)
+    for (Entry& e : entries_)
+      if (e.site && !e.failure) e.site->deactivate();
   window_ = window;
   for (Entry& e : entries_)
     if (e.site && !e.failure) e.site->activate();

@@ -149,6 +149,13 @@ void Site::activate() {
   }
 }
 
+void Site::deactivate() noexcept {
+  if (active_ && inPlace_) inPlace_->InPlaceDeactivate();
+  // A control that does not call back is inactive all the same: its window went with ours.
+  active_ = false;
+  inPlace_ = ComPtr<IOleInPlaceObject>();
+}
+
 void Site::place() {
   if (!object_) return;
   SIZEL size{himetricOf(width_), himetricOf(height_)};

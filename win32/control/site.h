@@ -38,6 +38,8 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   void create(const Text& progId);
   // In-place activates a visible control once the container has a window; hides an invisible one.
   void activate();
+  // The container's window goes: an active control leaves it first, to come back in the next one.
+  void deactivate() noexcept;
   // Hands the extender's place to an active control.
   void place();
   // Close, unsite, release: the control goes.

@@ -50,11 +50,12 @@ const wchar_t* const kRowVariables[] = {L"Ch1.T_diagnose2<.mb_temp_ist>", L"Ch1.
 const wchar_t kAccu[] = L"Ch1.T_diagnose<.mb_accu_capacity>";
 
 enum class Action : uint8_t {
-  Show,      // the page opened and shown
-  Refresh,   // one timer tick
-  Key4,      // footer key 4 clicked
-  Resize,    // the host sizes the page wrongly, then right again
-  HideShow,  // the host hides the page and shows it again
+  Show,        // the page opened and shown
+  Refresh,     // one timer tick
+  Key4,        // footer key 4 clicked
+  Resize,      // the host sizes the page wrongly, then right again
+  HideShow,    // the host hides the page and shows it again
+  Reactivate,  // the host deactivates the page in place and activates it again
 };
 
 struct Step {
@@ -78,7 +79,8 @@ std::vector<Step> scenario() {
   }
   for (const auto& [what, action] :
        {std::pair{"key 4", Action::Key4}, std::pair{"steady refresh", Action::Refresh},
-        std::pair{"resize", Action::Resize}, std::pair{"hide and show", Action::HideShow}}) {
+        std::pair{"resize", Action::Resize}, std::pair{"hide and show", Action::HideShow},
+        std::pair{"re-activation", Action::Reactivate}}) {
     Step s = steps.back();
     s.what = what;
     s.action = action;
@@ -143,6 +145,7 @@ TEST_CASE("scenario", "the simulated runtime's scripts of the scenario") {
         switch (s.action) {
           case Action::Show:
           case Action::HideShow:
+          case Action::Reactivate:
             std::fprintf(f, "show\n");
             break;
           case Action::Refresh:
@@ -565,6 +568,19 @@ void act(World& w, Action action) {
       CHECK_HR(w.object->DoVerb(OLEIVERB_SHOW, nullptr, nullptr, 0, w.host, &r), S_OK);
       break;
     }
+    case Action::Reactivate: {
+      const RECT r{0, 0, w.screen.width, w.screen.height};
+      ComPtr<IOleInPlaceObject> inPlace;
+      ComPtr<IOleClientSite> site;
+      if (FAILED(w.object->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid())) ||
+          FAILED(w.object->GetClientSite(site.out())))
+        return CHECK(!"in place, with a site");
+      CHECK_HR(inPlace->InPlaceDeactivate(), S_OK);
+      settle(50);
+      CHECK_HR(w.object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.get(), 0, w.host, &r), S_OK);
+      CHECK_HR(inPlace->SetObjectRects(&r, &r), S_OK);
+      break;
+    }
   }
 }
 
@@ -612,7 +628,8 @@ void oneScreen(const Screen& s) {
     int overlayPaints = 0;
     for (HWND o : w.overlays) overlayPaints += g_paints.count(o);
     // The host's own steps repaint what the window manager uncovers; the others exactly the change.
-    const bool byHost = step.action == Action::Resize || step.action == Action::HideShow;
+    const bool byHost =
+        step.action == Action::Resize || step.action == Action::HideShow || step.action == Action::Reactivate;
     if (k > 0 && previous.ok && !byHost) {
       HRGN expected = expectedRepaint(previous, dump);
       lessChildren(expected, w.panel);
