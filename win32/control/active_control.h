@@ -66,6 +66,7 @@ class ActiveControl : public ControlBase<Interface>,
         settings_(settingsFileBeside(Module::instance().handle())),
         form_(std::move(name), design, settings_, [this](int32_t ms) { switchTimer(ms); }) {
     form_.createControls();
+    form_.onViewChange([this] { viewChanged(); });
   }
   ~ActiveControl() override = default;
 
@@ -262,7 +263,8 @@ class ActiveControl : public ControlBase<Interface>,
     return S_OK;
   }
 
-  // IViewObject2: the whole control at its own size, from the top-left corner of the bounds.
+  // IViewObject2: the whole control scaled into the bounds, whatever their size (a design-time or
+  // print host asks for others than the control's own).
   STDMETHODIMP Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
                     BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override {
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
@@ -270,7 +272,22 @@ class ActiveControl : public ControlBase<Interface>,
     return guarded([&] {
       const int saved = SaveDC(dc);
       IntersectClipRect(dc, bounds->left, bounds->top, bounds->right, bounds->bottom);
-      form_.draw(dc, POINT{bounds->left, bounds->top});
+      const SIZE own = form_.pixelSize();
+      const LONG w = bounds->right - bounds->left, h = bounds->bottom - bounds->top;
+      if ((w == own.cx && h == own.cy) || own.cx <= 0 || own.cy <= 0) {
+        form_.draw(dc, POINT{bounds->left, bounds->top});
+      } else {
+        // A world transform scales everything drawn, pictures and text too, in any mapping mode.
+        SetGraphicsMode(dc, GM_ADVANCED);
+        const XFORM scale{static_cast<FLOAT>(w) / static_cast<FLOAT>(own.cx),
+                          0,
+                          0,
+                          static_cast<FLOAT>(h) / static_cast<FLOAT>(own.cy),
+                          static_cast<FLOAT>(bounds->left),
+                          static_cast<FLOAT>(bounds->top)};
+        ModifyWorldTransform(dc, &scale, MWT_LEFTMULTIPLY);
+        form_.draw(dc, POINT{0, 0});
+      }
       RestoreDC(dc, saved);
       return S_OK;
     });
@@ -281,14 +298,15 @@ class ActiveControl : public ControlBase<Interface>,
   }
   STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
   STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP SetAdvise(DWORD aspects, DWORD, IAdviseSink* sink) override {
+  STDMETHODIMP SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override {
     viewSink_ = sink;
     viewAspects_ = aspects;
+    viewFlags_ = flags;
     return S_OK;
   }
   STDMETHODIMP GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override {
     if (aspects) *aspects = viewAspects_;
-    if (flags) *flags = 0;
+    if (flags) *flags = viewFlags_;
     if (sink) {
       *sink = viewSink_.get();
       if (*sink) (*sink)->AddRef();
@@ -347,6 +365,14 @@ class ActiveControl : public ControlBase<Interface>,
     ++handlerState().running;
     std::forward<F>(handler)();
     --handlerState().running;
+  }
+
+  // The view's sink hears of every change of what the control shows.
+  void viewChanged() noexcept {
+    if (!viewSink_ || !(viewAspects_ & DVASPECT_CONTENT)) return;
+    const ComPtr<IAdviseSink> sink = viewSink_;
+    if (viewFlags_ & ADVF_ONLYONCE) viewSink_ = ComPtr<IAdviseSink>();
+    sink->OnViewChange(DVASPECT_CONTENT, -1);
   }
 
   // Runs once, at Close or at the final release, whichever comes first.
@@ -472,6 +498,7 @@ class ActiveControl : public ControlBase<Interface>,
   ComPtr<IOleAdviseHolder> adviseHolder_;
   ComPtr<IAdviseSink> viewSink_;
   DWORD viewAspects_ = 0;
+  DWORD viewFlags_ = 0;
   HWND window_ = nullptr;
   POINT position_{};
   std::optional<SIZEL> hostExtent_;

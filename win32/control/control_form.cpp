@@ -19,7 +19,8 @@ bool isPlain(ControlKind kind) {
 
 ControlForm::ControlForm(Text name, const DesignTable& design, Text settings,
                          std::function<void(int32_t)> onTimer)
-    : design_(design), settings_(std::move(settings)), onTimer_(std::move(onTimer)), pitch_(screenPitch()) {
+    : design_(design), settings_(std::move(settings)), onTimer_(std::move(onTimer)), pitch_(screenPitch()),
+      composition_(pitch_.x, pitch_.y) {
   surface_ = std::make_shared<Surface>(
       std::move(name), design, pitch_,
       [this](const controls::ControlModel& c, const controls::Area& a) { dirty(c, a); });
@@ -49,9 +50,23 @@ void ControlForm::createControls() {
     }
     entries_.push_back(std::move(e));
   }
+  // The entries stay where they are from here on: the listeners and the composition keep them.
+  for (const Entry& e : entries_) {
+    if (e.site && !e.failure) composition_.addWindowed(*e.site.get());
+    if (!e.plain || e.design->parent.empty()) continue;
+    const Entry* parent = find(e.design->parent, e.design->index);
+    if (parent && parent->site && !parent->failure) composition_.addContained(*e.plain, *parent->site.get());
+  }
+  for (Entry& e : entries_) {
+    if (!e.site || e.failure || !composition_.containsOverlays(*e.site.get())) continue;
+    Site& site = *e.site.get();
+    e.object = std::make_shared<OverlaidControl>(std::move(e.object),
+                                                 [this, &site] { composition_.containerChanged(site); });
+  }
 }
 
 void ControlForm::closeControls() noexcept {
+  composition_.clear();
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     it->object.reset();
     if (it->site) it->site->close();
@@ -60,9 +75,14 @@ void ControlForm::closeControls() noexcept {
 }
 
 void ControlForm::setWindow(HWND window) {
+  // The contained controls' windows are children of ours and go with it.
+  if (window != window_)
+    for (Entry& e : entries_)
+      if (e.site && !e.failure) e.site->deactivate();
   window_ = window;
   for (Entry& e : entries_)
     if (e.site && !e.failure) e.site->activate();
+  composition_.arrange();
 }
 
 void ControlForm::setAmbients(ComPtr<IFontDisp> font, bool rightToLeft) {
@@ -109,16 +129,24 @@ POINT ControlForm::originOf(const Entry& e, POINT origin) const {
                origin.y + controls::pixelEdge(parent->plain->model().top(), pitch_.y)};
 }
 
+// Exactly the area that changed, in the window that shows it: a steady refresh repaints nothing.
+// A control shown inside a windowed one is drawn by its overlay, which repaints itself.
 void ControlForm::dirty(const controls::ControlModel& control, const controls::Area& area) {
   POINT origin{0, 0};
   for (const Entry& e : entries_) {
     if (e.plain && &e.plain->model() == &control) {
+      if (composition_.contains(*e.plain)) {
+        composition_.changed(*e.plain);
+        if (viewChanged_) viewChanged_();
+        return;
+      }
       origin = originOf(e, origin);
       break;
     }
   }
   const controls::PixelRect r = controls::pixelRectOf(area, pitch_, origin.x, origin.y);
   if (!r.empty()) invalidate(rectOf(r));
+  if (viewChanged_) viewChanged_();
 }
 
 void ControlForm::invalidate(const RECT& r) {

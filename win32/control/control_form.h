@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "win32/control/composition.h"
 #include "win32/control/plain.h"
 #include "win32/control/site.h"
 #include "win32/win32_form.h"
@@ -31,6 +32,8 @@ class ControlForm final : public Form, public SiteOwner {
   // The container's own window: contained controls become active in it.
   void setWindow(HWND window);
   void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft);
+  // Told once for every change of what the control shows (for the view's advise sink).
+  void onViewChange(std::function<void()> changed) { viewChanged_ = std::move(changed); }
   void ambientChanged(DISPID id) noexcept;
 
   ObjectRef surface() override { return surface_; }
@@ -50,6 +53,7 @@ class ControlForm final : public Form, public SiteOwner {
   float twipsPerPixelY() override { return pitch_.y; }
   ComPtr<IFontDisp> ambientFont() override { return font_; }
   bool rightToLeft() override { return rightToLeft_; }
+  void windowsChanged() override { composition_.arrange(); }
 
  private:
   struct Entry {
@@ -75,6 +79,8 @@ class ControlForm final : public Form, public SiteOwner {
   controls::Pitch pitch_;
   ComPtr<IFontDisp> font_;
   bool rightToLeft_ = false;
+  Composition composition_;
+  std::function<void()> viewChanged_;
 };
 
 }  // namespace vestrano::win32

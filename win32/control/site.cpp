@@ -93,6 +93,12 @@ void Site::adoptExtent() const {
   if (size.cy != himetricOf(height_)) height_ = controls::twipsOfHimetric(size.cy);
 }
 
+HWND Site::window() const {
+  HWND w = nullptr;
+  if (active_ && inPlace_ && SUCCEEDED(inPlace_->GetWindow(&w))) return w;
+  return nullptr;
+}
+
 RECT Site::pixelRect() const {
   adoptExtent();
   const float x = owner_.twipsPerPixelX(), y = owner_.twipsPerPixelY();
@@ -106,9 +112,18 @@ void Site::activate() {
   if (visible_ && window && !active_) {
     const RECT r = pixelRect();
     object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, window, &r);
+    owner_.windowsChanged();
   } else if (!visible_ && active_ && inPlace_) {
     inPlace_->InPlaceDeactivate();
+    owner_.windowsChanged();
   }
+}
+
+void Site::deactivate() noexcept {
+  if (active_ && inPlace_) inPlace_->InPlaceDeactivate();
+  // A control that does not call back is inactive all the same: its window went with ours.
+  active_ = false;
+  inPlace_ = ComPtr<IOleInPlaceObject>();
 }
 
 void Site::place() {

@@ -24,6 +24,8 @@ class SiteOwner {
   // The ambients the contained controls get: the container's font and reading order.
   virtual ComPtr<IFontDisp> ambientFont() = 0;
   virtual bool rightToLeft() = 0;
+  // A contained control's window was made or destroyed: the design's stacking is restored.
+  virtual void windowsChanged() {}
 };
 
 class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite, public IDispatch {
@@ -36,6 +38,8 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   void create(const Text& progId);
   // In-place activates a visible control once the container has a window; hides an invisible one.
   void activate();
+  // The container's window goes: an active control leaves it first, to come back in the next one.
+  void deactivate() noexcept;
   // Hands the extender's place to an active control.
   void place();
   // Close, unsite, release: the control goes.
@@ -50,6 +54,8 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   const DesignControl& design() const noexcept { return design_; }
   bool visible() const noexcept { return visible_; }
   RECT pixelRect() const;
+  // The active control's own window, or none.
+  HWND window() const;
 
   void draw(HDC dc, POINT origin) const;
 

@@ -145,6 +145,8 @@ class VariableAccessDouble final : public Dual<_VariableAccess> {
     record(L"VariableAccess.read(" + quoted(name) + L")");
     VariantInit(value);
     if (HRESULT hr = failureFor(L"read"); FAILED(hr)) return hr;
+    // "read NAME": only that variable's reads fail.
+    if (HRESULT hr = failureFor((L"read " + std::wstring(name ? name : L"")).c_str()); FAILED(hr)) return hr;
     const auto it = state().variables.find(upper(name));
     if (it == state().variables.end()) {
       SetErrorInfo(0, nullptr);

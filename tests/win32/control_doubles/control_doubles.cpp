@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/com.h"
 #include "tests/win32/client/variant_text.h"
+#include "win32/com.h"
 
 namespace vestrano::win32::controldoubles {
 
@@ -101,7 +101,7 @@ struct Kind {
   bool events;
 };
 const Kind kKinds[] = {
-    {L"VWSIndex", L"VWSLanguageLib.VWSIndex", kIndexMembers, kNone, false},
+    {L"VWSIndex", L"VWSLanguageLib.VWSIndex", kIndexMembers, kLightGrey, false},
     {L"VWSLangSelect", L"VWSLanguageLib.VWSLangSelect", {}, 0x00808000, false},
     {L"VWSPicBox", L"VisiWinStudioLib.VWSPicBox", kPicBoxMembers, kLightGrey, false},
     {L"VWSBar", L"VisiWinStudioLib.VWSBar", kBarMembers, kLightGrey, false},
@@ -705,9 +705,9 @@ class ControlDouble final : public IDispatch,
     OLEINPLACEFRAMEINFO info{};
     info.cb = sizeof info;
     if (FAILED(inPlace->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info))) return E_FAIL;
-    window_ =
-        CreateWindowExW(0, kWindowClass, kind_.coclass, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, pos.left,
-                        pos.top, pos.right - pos.left, pos.bottom - pos.top, parent, nullptr, g_module, this);
+    window_ = CreateWindowExW(0, kWindowClass, kind_.coclass,
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, pos.left, pos.top,
+                              pos.right - pos.left, pos.bottom - pos.top, parent, nullptr, g_module, this);
     if (!window_) return HRESULT_FROM_WIN32(GetLastError());
     inPlaceSite_ = inPlace;
     rect_ = pos;
