@@ -39,8 +39,19 @@ class WindowOwner {
   virtual ~WindowOwner() = default;
   virtual void onTimerMessage() noexcept = 0;
   virtual void onPaint(HDC dc) noexcept = 0;
+  // The window became visible or hidden, however the host made it (verb, ShowWindow, placement).
+  virtual void onVisibility(bool visible) noexcept = 0;
+  // The last reference went on another thread: the control ends here, on its own.
+  virtual void onEndControl() noexcept = 0;
 };
 HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool visible);
+// A hidden message-only window of the control's own: its timer and its end do not depend on the
+// in-place window.
+HWND createTimerWindow(WindowOwner& owner);
+// The window, told nothing more of its control first.
+void destroyControlWindow(HWND window) noexcept;
+// The window class goes with the module: true when it was registered and is no more.
+bool unregisterControlWindowClass() noexcept;
 
 constexpr DWORD kControlMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
                                      OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
@@ -58,7 +69,8 @@ class ActiveControl : public ControlBase<Interface>,
                       public IViewObject2,
                       public IPersistStreamInit,
                       public IPersistPropertyBag,
-                      public WindowOwner {
+                      public WindowOwner,
+                      public ModalOwner {
   using Base = ControlBase<Interface>;
 
  public:
@@ -67,9 +79,16 @@ class ActiveControl : public ControlBase<Interface>,
         clsid_(id.clsid),
         settings_(settingsFileBeside(Module::instance().handle())),
         form_(std::move(name), design, settings_, [this](int32_t ms) { switchTimer(ms); }) {
+    timerWindow_ = createTimerWindow(*this);
+    registerModalOwner(modalKey(), this);
     form_.createControls();
   }
-  ~ActiveControl() override = default;
+  ~ActiveControl() override {
+    unregisterModalOwner(modalKey());
+    // No window of ours may outlive the control it points to.
+    destroyControlWindow(window_);
+    destroyControlWindow(timerWindow_);
+  }
 
   ControlForm& form() noexcept { return form_; }
   const Text& settings() const noexcept { return settings_; }
@@ -101,12 +120,7 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
   STDMETHODIMP_(ULONG) Release() override {
     const long left = --refs_;
-    if (left == 0) {
-      // References taken and dropped while the control ends must not free it twice.
-      refs_ = 1;
-      if (Module::instance().checkThread() == S_OK) terminate();
-      delete this;
-    }
+    if (left == 0) this->finalRelease(refs_);
     return static_cast<ULONG>(left);
   }
 
@@ -127,7 +141,8 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
   STDMETHODIMP Close(DWORD) override {
     return guarded([&] {
-      terminate();
+      // Inside a call of the host's (a message box's loop, an outside call) the end waits for it.
+      this->closeWhenIdle();
       return S_OK;
     });
   }
@@ -143,6 +158,7 @@ class ActiveControl : public ControlBase<Interface>,
   }
   STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* active, LONG, HWND parent, LPCRECT rect) override {
     return guarded([&]() -> HRESULT {
+      if (terminated_) return E_UNEXPECTED;
       switch (verb) {
         case OLEIVERB_PRIMARY:
         case OLEIVERB_SHOW:
@@ -154,7 +170,10 @@ class ActiveControl : public ControlBase<Interface>,
           visible_ = false;
           return S_OK;
         default:
-          return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
+          if (verb < 0) return E_NOTIMPL;
+          // A verb we do not know runs the primary one.
+          if (HRESULT hr = activate(active ? active : site_.get(), parent, rect); FAILED(hr)) return hr;
+          return OLEOBJ_S_INVALIDVERB;
       }
     });
   }
@@ -188,6 +207,8 @@ class ActiveControl : public ControlBase<Interface>,
   }
   STDMETHODIMP Advise(IAdviseSink* sink, DWORD* cookie) override {
     if (!cookie) return E_POINTER;
+    *cookie = 0;
+    if (!sink) return E_INVALIDARG;
     if (!adviseHolder_) {
       if (HRESULT hr = CreateOleAdviseHolder(adviseHolder_.out()); FAILED(hr)) return hr;
     }
@@ -281,8 +302,21 @@ class ActiveControl : public ControlBase<Interface>,
     if (out) *out = nullptr;
     return S_FALSE;
   }
-  STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
+  // A frozen view: the cookie is the aspect's; the page keeps drawing its own state meanwhile.
+  STDMETHODIMP Freeze(DWORD aspect, LONG, void*, DWORD* cookie) override {
+    if (!cookie) return E_POINTER;
+    *cookie = 0;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    *cookie = DVASPECT_CONTENT;
+    if (viewFrozen_) return VIEW_S_ALREADY_FROZEN;
+    viewFrozen_ = true;
+    return S_OK;
+  }
+  STDMETHODIMP Unfreeze(DWORD cookie) override {
+    if (!viewFrozen_ || cookie != DVASPECT_CONTENT) return OLE_E_NOCONNECTION;
+    viewFrozen_ = false;
+    return S_OK;
+  }
   STDMETHODIMP SetAdvise(DWORD aspects, DWORD, IAdviseSink* sink) override {
     viewSink_ = sink;
     viewAspects_ = aspects;
@@ -308,19 +342,26 @@ class ActiveControl : public ControlBase<Interface>,
     return S_OK;
   }
   STDMETHODIMP IsDirty() override { return S_FALSE; }
-  STDMETHODIMP Load(LPSTREAM) override { return S_OK; }
+  STDMETHODIMP Load(LPSTREAM stream) override {
+    if (!stream) return E_POINTER;
+    return initialise();
+  }
   STDMETHODIMP Save(LPSTREAM, BOOL) override { return S_OK; }
   STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override {
     if (!size) return E_POINTER;
     size->QuadPart = 0;
     return S_OK;
   }
-  STDMETHODIMP InitNew() override { return S_OK; }
-  STDMETHODIMP Load(IPropertyBag*, IErrorLog*) override { return S_OK; }
+  STDMETHODIMP InitNew() override { return initialise(); }
+  STDMETHODIMP Load(IPropertyBag* bag, IErrorLog*) override {
+    if (!bag) return E_POINTER;
+    return initialise();
+  }
   STDMETHODIMP Save(IPropertyBag*, BOOL, BOOL) override { return S_OK; }
 
   // WindowOwner
   void onTimerMessage() noexcept override {
+    const typename Base::Entry entry(*this);
     HandlerState& state = handlerState();
     if (state.running > 0) {
       ++state.droppedTicks;
@@ -329,11 +370,40 @@ class ActiveControl : public ControlBase<Interface>,
     run([&] { onTick(); });
   }
   void onPaint(HDC dc) noexcept override {
+    if (terminated_) return;
     try {
       form_.draw(dc, POINT{0, 0});
     } catch (...) {
       // nothing is drawn rather than anything thrown through the window procedure
     }
+  }
+  void onVisibility(bool visible) noexcept override {
+    const typename Base::Entry entry(*this);
+    if (!visible) {
+      visible_ = false;
+    } else {
+      becameVisible();
+    }
+  }
+  void onEndControl() noexcept override {
+    if (refs_ != 0) return;
+    refs_ = 1;
+    terminate();
+    delete this;
+  }
+
+  // ModalOwner
+  HWND modalOwnerWindow() noexcept override {
+    if (window_) return GetAncestor(window_, GA_ROOT);
+    HWND w = nullptr;
+    if (frame_ && SUCCEEDED(frame_->GetWindow(&w)) && w) return GetAncestor(w, GA_ROOT);
+    if (inPlaceSite_ && SUCCEEDED(inPlaceSite_->GetWindow(&w)) && w) return GetAncestor(w, GA_ROOT);
+    return nullptr;
+  }
+  bool enableFrameModeless(bool enable) noexcept override {
+    if (!frame_) return false;
+    frame_->EnableModeless(enable ? TRUE : FALSE);
+    return true;
   }
 
  protected:
@@ -343,9 +413,10 @@ class ActiveControl : public ControlBase<Interface>,
   // The termination handler; the contained controls still exist while it runs.
   virtual void onTerminate() noexcept {}
 
-  // Runs a life-cycle handler of the logic, counted as running.
+  // Runs a life-cycle handler of the logic, counted as running; none once the control has ended.
   template <class F>
   void run(F&& handler) noexcept {
+    if (terminated_) return;
     ++handlerState().running;
     std::forward<F>(handler)();
     --handlerState().running;
@@ -354,22 +425,42 @@ class ActiveControl : public ControlBase<Interface>,
   // Runs once, at Close or at the final release, whichever comes first.
   void terminate() noexcept final {
     if (terminated_) return;
+    ++handlerState().running;
+    onTerminate();
+    --handlerState().running;
     terminated_ = true;
-    run([&] { onTerminate(); });
     switchTimer(0);
-    form_.setWindow(nullptr);
-    form_.closeControls();
     deactivate();
+    form_.closeControls();
+    if (adviseHolder_) adviseHolder_->SendOnClose();
     adviseHolder_ = ComPtr<IOleAdviseHolder>();
     viewSink_ = ComPtr<IAdviseSink>();
     site_ = ComPtr<IOleClientSite>();
   }
 
  private:
+  bool ended() const noexcept override { return terminated_; }
+  HWND ownWindow() const noexcept override { return timerWindow_; }
+  const void* modalKey() noexcept { return static_cast<const void*>(static_cast<Base*>(this)); }
+
   template <class F>
   HRESULT guarded(F&& body) noexcept {
     if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+    const typename Base::Entry entry(*this);
     return boundary(std::forward<F>(body));
+  }
+
+  HRESULT initialise() {
+    if (initialised_) return CO_E_ALREADYINITIALIZED;
+    initialised_ = true;
+    return S_OK;
+  }
+
+  // The show handler, on every change from hidden to visible.
+  void becameVisible() {
+    if (visible_ || !window_ || terminated_) return;
+    visible_ = true;
+    run([&] { onShow(); });
   }
 
   void readAmbients() {
@@ -413,6 +504,7 @@ class ActiveControl : public ControlBase<Interface>,
       OLEINPLACEFRAMEINFO info{};
       info.cb = sizeof info;
       if (SUCCEEDED(inPlace->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info))) {
+        frame_ = frame;
         const SIZE given{pos.right - pos.left, pos.bottom - pos.top};
         if (!hostRect_ || hostRect_->cx != given.cx || hostRect_->cy != given.cy) {
           hostRect_ = given;
@@ -425,44 +517,49 @@ class ActiveControl : public ControlBase<Interface>,
                                     RECT{pos.left, pos.top, pos.left + own.cx, pos.top + own.cy}, false);
       if (!window_) return HRESULT_FROM_WIN32(GetLastError());
       form_.setWindow(window_);
-      if (timerInterval_ > 0) SetTimer(window_, 1, static_cast<UINT>(timerInterval_), nullptr);
     }
     if (!visible_) {
-      visible_ = true;
+      // The window's own notice runs the show handler; a window already visible is seen here.
       ShowWindow(window_, SW_SHOWNA);
-      run([&] { onShow(); });
+      becameVisible();
     }
     return S_OK;
   }
 
+  // The contained controls are deactivated before their windows' parent goes.
   void deactivate() noexcept {
     if (!window_) return;
     form_.setWindow(nullptr);
-    DestroyWindow(window_);
-    window_ = nullptr;
+    HWND window = std::exchange(window_, nullptr);
     visible_ = false;
-    if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
-    inPlaceSite_ = ComPtr<IOleInPlaceSite>();
+    DestroyWindow(window);
+    frame_ = ComPtr<IOleInPlaceFrame>();
+    if (ComPtr<IOleInPlaceSite> site = std::move(inPlaceSite_)) site->OnInPlaceDeactivate();
   }
 
-  // The window stands where the host put it, at the control's own size; the host hears of it.
+  // The window takes the rectangle the host gives. The host is asked once
+  // for each size of the control's own that differs from its rectangle, never again for the same
+  // one, so a host that answers with a rectangle of its choice settles the negotiation.
   void placeWindow() {
     if (!window_) return;
     const SIZE own = form_.pixelSize();
-    MoveWindow(window_, position_.x, position_.y, own.cx, own.cy, TRUE);
-    if (inPlaceSite_ && hostRect_ && (hostRect_->cx != own.cx || hostRect_->cy != own.cy)) {
-      const RECT r{position_.x, position_.y, position_.x + own.cx, position_.y + own.cy};
-      inPlaceSite_->OnPosRectChange(&r);
-    }
+    const SIZE given = hostRect_ ? *hostRect_ : own;
+    MoveWindow(window_, position_.x, position_.y, given.cx, given.cy, TRUE);
+    if (!inPlaceSite_ || !hostRect_ || (hostRect_->cx == own.cx && hostRect_->cy == own.cy)) return;
+    if (askedSize_ && askedSize_->cx == own.cx && askedSize_->cy == own.cy) return;
+    askedSize_ = own;
+    const RECT r{position_.x, position_.y, position_.x + own.cx, position_.y + own.cy};
+    ComPtr<IOleInPlaceSite> site = inPlaceSite_;
+    site->OnPosRectChange(&r);
   }
 
   void switchTimer(int32_t ms) {
     timerInterval_ = ms;
-    if (!window_) return;
-    if (ms > 0) {
-      SetTimer(window_, 1, static_cast<UINT>(ms), nullptr);
+    if (!timerWindow_) return;
+    if (ms > 0 && !terminated_) {
+      SetTimer(timerWindow_, 1, static_cast<UINT>(ms), nullptr);
     } else {
-      KillTimer(window_, 1);
+      KillTimer(timerWindow_, 1);
     }
   }
 
@@ -471,15 +568,20 @@ class ActiveControl : public ControlBase<Interface>,
   ControlForm form_;
   ComPtr<IOleClientSite> site_;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
+  ComPtr<IOleInPlaceFrame> frame_;
   ComPtr<IOleAdviseHolder> adviseHolder_;
   ComPtr<IAdviseSink> viewSink_;
   DWORD viewAspects_ = 0;
   HWND window_ = nullptr;
+  HWND timerWindow_ = nullptr;
   POINT position_{};
+  std::optional<SIZE> askedSize_;
   std::optional<SIZEL> hostExtent_;
   std::optional<SIZE> hostRect_;
   bool visible_ = false;
   bool terminated_ = false;
+  bool initialised_ = false;
+  bool viewFrozen_ = false;
   int frozen_ = 0;
   int32_t timerInterval_ = 0;
   std::atomic<long> refs_{1};

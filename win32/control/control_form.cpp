@@ -70,8 +70,15 @@ void ControlForm::closeControls() noexcept {
 
 void ControlForm::setWindow(HWND window) {
   window_ = window;
-  for (Entry& e : entries_)
-    if (e.site && !e.failure) e.site->activate();
+  // Without a window the contained controls are deactivated, so that their windows go with them.
+  for (Entry& e : entries_) {
+    if (!e.site || e.failure) continue;
+    if (window) {
+      e.site->activate();
+    } else {
+      e.site->deactivate();
+    }
+  }
 }
 
 void ControlForm::setAmbients(ComPtr<IFontDisp> font, bool rightToLeft) {

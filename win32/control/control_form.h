@@ -28,7 +28,7 @@ class ControlForm final : public Form, public SiteOwner {
   void createControls();
   // The contained controls are closed and released.
   void closeControls() noexcept;
-  // The container's own window: contained controls become active in it.
+  // The container's own window: contained controls become active in it; none deactivates them.
   void setWindow(HWND window);
   void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft);
   void ambientChanged(DISPID id) noexcept;

@@ -131,6 +131,15 @@ void Site::activate() {
   }
 }
 
+void Site::deactivate() noexcept {
+  if (active_ && inPlace_) {
+    const ComPtr<IOleInPlaceObject> inPlace = inPlace_;
+    inPlace->InPlaceDeactivate();
+  }
+  active_ = false;
+  inPlace_ = ComPtr<IOleInPlaceObject>();
+}
+
 void Site::place() {
   if (!object_) return;
   SIZEL size{himetricOf(width_), himetricOf(height_)};

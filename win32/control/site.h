@@ -10,6 +10,7 @@
 #include "platform/design.h"
 #include "platform/object.h"
 #include "win32/com.h"
+#include "win32/module.h"
 
 namespace vestrano::win32 {
 
@@ -36,6 +37,8 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   void create(const Text& progId);
   // In-place activates a visible control once the container has a window; hides an invisible one.
   void activate();
+  // In-place deactivates an active control, whose window then goes.
+  void deactivate() noexcept;
   // Hands the extender's place to an active control.
   void place();
   // Close, unsite, release: the control goes.
@@ -98,6 +101,7 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   Text displayName() const;
   void adoptExtent() const;
 
+  ModuleLock lock_;  // a foreign control may hold its site after the page has gone
   SiteOwner& owner_;
   DesignControl design_;
   float left_, top_;
