@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/com.h"
 #include "tests/win32/client/check.h"
+#include "win32/com.h"
 
 namespace vestrano::win32::test {
 
@@ -42,6 +42,10 @@ class Doubles {
     call<void (*)(const wchar_t*, HRESULT)>("DoublesFail")(operation, hr);
   }
   long live() { return call<long (*)()>("DoublesLiveObjects")(); }
+  // f(data) runs once, inside the error server's next ErrMessage.
+  void duringReport(void (*f)(void*), void* data) {
+    call<void (*)(void (*)(void*), void*)>("DoublesDuringReport")(f, data);
+  }
 
  private:
   template <class F>

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/com.h"
 #include "tests/win32/client/client.h"
+#include "win32/com.h"
 
 namespace vestrano::win32::test {
 
@@ -566,17 +566,16 @@ TEST_CASE("lifecycle", "ambient changes, frozen events and persistence") {
     CHECK(stat.cbSize.QuadPart <= max.QuadPart);
     const LARGE_INTEGER start{};
     data->Seek(start, STREAM_SEEK_SET, nullptr);
-    CHECK_HR(stream->Load(data.get()), S_OK);
-    ULARGE_INTEGER at{};
-    data->Seek(start, STREAM_SEEK_CUR, &at);
-    CHECK_EQ(at.QuadPart, stat.cbSize.QuadPart);  // read exactly what was written
+    // Initialised once already, by InitNew: a second initialisation is refused.
+    CHECK_HR(stream->Load(data.get()), CO_E_ALREADYINITIALIZED);
+    CHECK_HR(stream->Load(nullptr), E_POINTER);
   }
   ComPtr<IPersistPropertyBag> bag;
   CHECK_HR(page.object->QueryInterface(IID_IPersistPropertyBag, bag.outVoid()), S_OK);
   if (bag) {
-    CHECK_HR(bag->InitNew(), S_OK);
+    CHECK_HR(bag->InitNew(), CO_E_ALREADYINITIALIZED);
     CHECK_HR(bag->Save(nullptr, TRUE, TRUE), S_OK);
-    CHECK_HR(bag->Load(nullptr, nullptr), S_OK);
+    CHECK_HR(bag->Load(nullptr, nullptr), E_POINTER);
   }
   // The page still refreshes after it all.
   const size_t before = count(doubles().journal(), L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")");
