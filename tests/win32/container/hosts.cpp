@@ -270,15 +270,16 @@ std::vector<std::wstring> from(const std::vector<std::wstring>& journal, size_t 
   return std::vector<std::wstring>(journal.begin() + static_cast<std::ptrdiff_t>(index), journal.end());
 }
 
+namespace {
+BOOL CALLBACK countWindow(HWND, LPARAM p) {
+  ++*reinterpret_cast<size_t*>(p);
+  return TRUE;
+}
+}  // namespace
+
 size_t childWindows(HWND parent) {
   size_t n = 0;
-  EnumChildWindows(
-      parent,
-      [](HWND, LPARAM p) -> BOOL {
-        ++*reinterpret_cast<size_t*>(p);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&n));
+  EnumChildWindows(parent, countWindow, reinterpret_cast<LPARAM>(&n));
   return n;
 }
 

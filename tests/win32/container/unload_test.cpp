@@ -34,20 +34,24 @@ size_t heapBytes() {
   return total;
 }
 
+BOOL CALLBACK countTopLevel(HWND w, LPARAM p) {
+  *reinterpret_cast<size_t*>(p) += 1 + childWindows(w);
+  return TRUE;
+}
+
 // The thread's windows: top-level ones with their children, and message-only ones.
 size_t windows() {
   size_t n = 0;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) -> BOOL {
-        *reinterpret_cast<size_t*>(p) += 1 + childWindows(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&n));
+  EnumThreadWindows(GetCurrentThreadId(), countTopLevel, reinterpret_cast<LPARAM>(&n));
   for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); w;
        w = FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr))
     if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) ++n;
   return n;
+}
+
+DWORD WINAPI releaseThere(void* p) {
+  static_cast<IOleObject*>(p)->Release();
+  return 0;
 }
 
 // The process's handle count; where the system does not give it (Wine answers 0), the slot a new
@@ -118,13 +122,7 @@ TEST_CASE("unload", "the last release on another thread") {
   if (!page.open()) return CHECK(!"the page opens");
   HWND w = page.window();
   IOleObject* raw = page.object.detach();
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        static_cast<IOleObject*>(p)->Release();
-        return 0;
-      },
-      raw, 0, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, releaseThere, raw, 0, nullptr);
   if (!t) return CHECK(!"a thread");
   WaitForSingleObject(t, 5000);
   CloseHandle(t);
