@@ -162,6 +162,8 @@ TEST_CASE("reload", "300 load-create-release-unload cycles") {
     }
     CHECK_HR(canUnload(), S_OK);
     FreeLibrary(m);
+    // COM let go too: it loaded the DLL again for the page's own panel.
+    CoFreeUnusedLibrariesEx(0, 0);
     stayed = GetModuleHandleW(setup().ocx.c_str()) != nullptr;
     // The doubles' journals would grow with every cycle.
     doubles().reset();
