@@ -38,6 +38,12 @@ TEST_CASE("closing", "closed and released inside a message box of a refresh") {
   auto page = std::make_unique<HostPage>();
   if (!page->open()) return CHECK(!"the page opens");
   pump(100);
+  // Another window of the host's is the active one: the box still belongs to the page's.
+  HWND other = CreateWindowExW(0, L"STATIC", L"Another screen", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  ShowWindow(other, SW_SHOW);
+  SetActiveWindow(other);
+  CHECK(GetActiveWindow() == other);
   doubles().setProject(L"C:\\nowhere");
   doubles().setVariable(L"Ch1.T_diagnose2<.mb_temp_ist>", i2(2));
   HostPage* p = page.get();
@@ -65,6 +71,7 @@ TEST_CASE("closing", "closed and released inside a message box of a refresh") {
   pump(1100);  // two ticks' worth: none may arrive at the ended page
   checkEndedCleanly(atClose);
   page.reset();
+  DestroyWindow(other);
 }
 
 // The same inside the show handler's first refresh.
