@@ -1,5 +1,6 @@
 #include "win32/control/site.h"
 
+#include <cmath>
 #include <string>
 
 #include "win32/bridge.h"
@@ -100,6 +101,64 @@ void Site::create(const Text& progId) {
     object_->SetHostNames(L"Vestrano", nullptr);
     SIZEL size{himetricOf(width_), himetricOf(height_)};
     object_->SetExtent(DVASPECT_CONTENT, &size);
+  }
+  applyDesign();
+}
+
+namespace {
+
+// A property put by dispatch identifier; false when the control refuses it.
+bool putMember(IDispatch* d, DISPID id, VARIANT& value) {
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&value, &named, 1, 1};
+  return SUCCEEDED(
+      d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr));
+}
+
+DISPID idOfName(IDispatch* d, const wchar_t* name) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = DISPID_UNKNOWN;
+  return SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) ? id : DISPID_UNKNOWN;
+}
+
+}  // namespace
+
+// The design's properties, as a form host loads a control's stored ones: before any step of the
+// logic reads them. A property the control refuses keeps the control's own value.
+void Site::applyDesign() {
+  if (!dispatch_) return;
+  IDispatch* d = dispatch_.get();
+  if (!design_.text.empty()) {
+    if (const DISPID id = idOfName(d, L"Text"); id != DISPID_UNKNOWN) {
+      VARIANT v;
+      v.vt = VT_BSTR;
+      v.bstrVal = Bstr(design_.text).release();
+      putMember(d, id, v);
+      VariantClear(&v);
+    }
+  }
+  if (design_.font) {
+    VARIANT font;
+    VariantInit(&font);
+    DISPPARAMS none{};
+    if (SUCCEEDED(d->Invoke(DISPID_FONT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &font,
+                            nullptr, nullptr)) &&
+        font.vt == VT_DISPATCH && font.pdispVal) {
+      VARIANT v;
+      if (!design_.font->name.empty()) {
+        v.vt = VT_BSTR;
+        v.bstrVal = Bstr(design_.font->name).release();
+        putMember(font.pdispVal, DISPID_FONT_NAME, v);
+        VariantClear(&v);
+      }
+      v.vt = VT_CY;
+      v.cyVal.int64 = std::llround(static_cast<double>(design_.font->size) * 10000.0);
+      putMember(font.pdispVal, DISPID_FONT_SIZE, v);
+      v.vt = VT_BOOL;
+      v.boolVal = design_.font->bold ? VARIANT_TRUE : VARIANT_FALSE;
+      putMember(font.pdispVal, DISPID_FONT_BOLD, v);
+    }
+    VariantClear(&font);
   }
 }
 

@@ -100,6 +100,7 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   ~Site() = default;
   Text displayName() const;
   void adoptExtent() const;
+  void applyDesign();
 
   ModuleLock lock_;  // a foreign control may hold its site after the page has gone
   SiteOwner& owner_;
