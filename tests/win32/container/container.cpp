@@ -316,7 +316,8 @@ TEST_CASE("lifecycle", "page life cycle at every screen width") {
                size_t{6});
       CHECK_EQ(count(controls, L"Batterie(5) put Variable = BSTR \"Ch1.T_diagnose<.mb_accu_capacity>\""),
                size_t{1});
-      CHECK_EQ(count(controls, L"VersionInd put Text = BSTR \"Version "), size_t{1});
+      // The design's text at creation, then the panel's own.
+      CHECK_EQ(count(controls, L"VersionInd put Text = BSTR \"Version "), size_t{2});
       CHECK_EQ(count(controls, L"Ver2 put"), size_t{0});
       CHECK_EQ(count(controls, L"Ver2 DoVerb"), size_t{0});  // invisible: never activated
       // The page reports its own size, whatever it was given.

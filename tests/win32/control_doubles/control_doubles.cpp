@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/com.h"
 #include "tests/win32/client/variant_text.h"
+#include "win32/com.h"
 
 namespace vestrano::win32::controldoubles {
 
@@ -239,7 +239,7 @@ class FontDouble final : public IDispatch {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_CY;
-    v.cyVal.int64 = 262500;  // 26.25 points until the container's design says otherwise
+    v.cyVal.int64 = 82500;  // the toolkit's 8.25 points until the container's design says otherwise
     defaults_[DISPID_FONT_SIZE] = v;
   }
   ~FontDouble() { --state().live; }
