@@ -80,6 +80,7 @@ class ActiveControl : public ControlBase<Interface>,
         settings_(settingsFileBeside(Module::instance().handle())),
         form_(std::move(name), design, settings_, [this](int32_t ms) { switchTimer(ms); }) {
     timerWindow_ = createTimerWindow(*this);
+    form_.setModelessHandler([this](bool enable) { enableFrameModeless(enable); });
     registerModalOwner(modalKey(), this);
     form_.createControls();
   }
@@ -275,7 +276,7 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP OnMnemonic(MSG*) override { return E_NOTIMPL; }
   STDMETHODIMP OnAmbientPropertyChange(DISPID id) override {
     return guarded([&] {
-      readAmbients();
+      readAmbients(false);
       form_.ambientChanged(id);
       return S_OK;
     });
@@ -463,10 +464,12 @@ class ActiveControl : public ControlBase<Interface>,
     run([&] { onShow(); });
   }
 
-  void readAmbients() {
+  // notify: the contained controls hear of the ambients that changed.
+  void readAmbients(bool notify = true) {
     ComPtr<IDispatch> ambients;
     ComPtr<IFontDisp> font;
     bool rightToLeft = false;
+    bool userMode = true;
     if (site_ && SUCCEEDED(site_->QueryInterface(IID_IDispatch, ambients.outVoid()))) {
       VARIANT v;
       VariantInit(&v);
@@ -481,9 +484,14 @@ class ActiveControl : public ControlBase<Interface>,
           v.vt == VT_BOOL)
         rightToLeft = v.boolVal == VARIANT_TRUE;
       VariantClear(&v);
+      if (SUCCEEDED(ambients->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v,
+                                     nullptr, nullptr)) &&
+          v.vt == VT_BOOL)
+        userMode = v.boolVal != VARIANT_FALSE;
+      VariantClear(&v);
     }
     // Missing ambients: the design's font for every control, left to right, user mode.
-    form_.setAmbients(font, rightToLeft);
+    form_.setAmbients(font, rightToLeft, userMode, notify);
   }
 
   HRESULT activate(IOleClientSite* site, HWND parent, LPCRECT rect) {

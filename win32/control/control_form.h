@@ -30,7 +30,8 @@ class ControlForm final : public Form, public SiteOwner {
   void closeControls() noexcept;
   // The container's own window: contained controls become active in it; none deactivates them.
   void setWindow(HWND window);
-  void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft);
+  // The host's ambients; the contained controls hear of those that changed.
+  void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft, bool userMode, bool notify);
   void ambientChanged(DISPID id) noexcept;
 
   ObjectRef surface() override { return surface_; }
@@ -48,8 +49,15 @@ class ControlForm final : public Form, public SiteOwner {
   HWND ownerWindow() override { return window_; }
   float twipsPerPixelX() override { return tppX_; }
   float twipsPerPixelY() override { return tppY_; }
-  ComPtr<IFontDisp> ambientFont() override { return font_; }
+  ComPtr<IFontDisp> ambientFont() override;
   bool rightToLeft() override { return rightToLeft_; }
+  bool userMode() override { return userMode_; }
+  std::vector<ComPtr<IUnknown>> containedObjects() override;
+  void enableModeless(bool enable) override {
+    if (onModeless_) onModeless_(enable);
+  }
+  // What a contained control's modal state is passed on to.
+  void setModelessHandler(std::function<void(bool)> handler) { onModeless_ = std::move(handler); }
 
  private:
   struct Entry {
@@ -70,7 +78,10 @@ class ControlForm final : public Form, public SiteOwner {
   HWND window_ = nullptr;
   float tppX_, tppY_;
   ComPtr<IFontDisp> font_;
+  ComPtr<IFontDisp> ownFont_;
   bool rightToLeft_ = false;
+  bool userMode_ = true;
+  std::function<void(bool)> onModeless_;
 };
 
 // The screen's twips per pixel, from its logical pixels per inch.

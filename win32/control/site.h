@@ -7,6 +7,8 @@
 #include <olectl.h>
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/design.h"
 #include "platform/object.h"
 #include "win32/com.h"
@@ -25,9 +27,21 @@ class SiteOwner {
   // The ambients the contained controls get: the container's font and reading order.
   virtual ComPtr<IFontDisp> ambientFont() = 0;
   virtual bool rightToLeft() = 0;
+  // The container's own user mode, as its host says it (true without one).
+  virtual bool userMode() = 0;
+  // The contained controls' objects, for the container the sites give.
+  virtual std::vector<ComPtr<IUnknown>> containedObjects() = 0;
+  // A modal state of a contained control, passed on to the container's own frame.
+  virtual void enableModeless(bool enable) = 0;
 };
 
-class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite, public IDispatch {
+// The site is also the contained control's in-place frame and document window: no menus, tools or
+// borders, its window the container's.
+class Site final : public IOleClientSite,
+                   public IOleInPlaceSite,
+                   public IOleControlSite,
+                   public IDispatch,
+                   public IOleInPlaceFrame {
  public:
   Site(SiteOwner& owner, const DesignControl& design);
   Site(const Site&) = delete;
@@ -85,7 +99,7 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   STDMETHODIMP OnControlInfoChanged() override { return S_OK; }
   STDMETHODIMP LockInPlaceActive(BOOL) override { return S_OK; }
   STDMETHODIMP GetExtendedControl(IDispatch** out) override;
-  STDMETHODIMP TransformCoords(POINTL*, POINTF*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override;
   STDMETHODIMP TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
   STDMETHODIMP OnFocus(BOOL) override { return S_OK; }
   STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
@@ -95,6 +109,17 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                       UINT*) override;
+  // IOleInPlaceUIWindow, IOleInPlaceFrame
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS widths) override;
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS widths) override;
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return S_OK; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL enable) override;
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
  private:
   ~Site() = default;
