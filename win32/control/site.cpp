@@ -467,15 +467,14 @@ STDMETHODIMP Site::GetContainer(IOleContainer** out) {
 // Container units are twips, as the extender's.
 STDMETHODIMP Site::TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) {
   if (!himetric || !container) return E_POINTER;
-  constexpr float kTwipsPerHimetric = 1440.0f / 2540.0f;
   if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
-    container->x = static_cast<float>(himetric->x) * kTwipsPerHimetric;
-    container->y = static_cast<float>(himetric->y) * kTwipsPerHimetric;
+    container->x = static_cast<float>(himetric->x * 1440.0 / 2540.0);
+    container->y = static_cast<float>(himetric->y * 1440.0 / 2540.0);
     return S_OK;
   }
   if (flags & XFORMCOORDS_CONTAINERTOHIMETRIC) {
-    himetric->x = std::lround(container->x / kTwipsPerHimetric);
-    himetric->y = std::lround(container->y / kTwipsPerHimetric);
+    himetric->x = std::lround(container->x * 2540.0 / 1440.0);
+    himetric->y = std::lround(container->y * 2540.0 / 1440.0);
     return S_OK;
   }
   return E_INVALIDARG;
