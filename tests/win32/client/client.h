@@ -70,6 +70,12 @@ class ControlDoubles {
     return call<HRESULT (*)(const wchar_t*, short*)>("ControlDoublesClick")(label, &key);
   }
   long live() { return call<long (*)()>("ControlDoublesLive")(); }
+  // The client site the double named label holds.
+  ComPtr<IOleClientSite> site(const wchar_t* label) {
+    ComPtr<IOleClientSite> s;
+    call<HRESULT (*)(const wchar_t*, IOleClientSite**)>("ControlDoublesSite")(label, s.out());
+    return s;
+  }
 
  private:
   template <class F>

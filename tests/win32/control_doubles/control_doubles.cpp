@@ -902,3 +902,11 @@ extern "C" __declspec(dllexport) HRESULT ControlDoublesClick(const wchar_t* labe
 }
 
 extern "C" __declspec(dllexport) long ControlDoublesLive() { return state().live; }
+
+// The client site the double named label holds, with a reference of the caller's.
+extern "C" __declspec(dllexport) HRESULT ControlDoublesSite(const wchar_t* label, IOleClientSite** out) {
+  *out = nullptr;
+  for (ControlDouble* c : state().alive)
+    if (c->label() == label) return c->GetClientSite(out);
+  return E_INVALIDARG;
+}
