@@ -48,7 +48,7 @@ void ControlForm::createControls() {
     } else {
       e.site = ComPtr<Site>::adopt(new Site(*this, d));
       try {
-        e.site->create(progIdOf(d.kind, settings_));
+        e.site->create(progIdOf(d.kind, settings_), licenceKeyOf(d.kind, settings_));
         e.object =
             std::make_shared<ContainedControl>(e.site, std::make_shared<ComObject>(e.site->dispatch()));
       } catch (const Failure& f) {

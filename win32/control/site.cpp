@@ -86,11 +86,28 @@ Text Site::displayName() const {
   return name;
 }
 
-void Site::create(const Text& progId) {
+void Site::create(const Text& progId, const Text& licenceKey) {
   CLSID clsid;
   check(CLSIDFromProgID(wide(progId), &clsid));
+  ComPtr<IClassFactory> factory;
+  check(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.outVoid()));
   ComPtr<IUnknown> unknown;
-  check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.outVoid()));
+  ComPtr<IClassFactory2> licensed;
+  HRESULT hr = E_FAIL;
+  if (!licenceKey.empty() && SUCCEEDED(factory->QueryInterface(IID_IClassFactory2, licensed.outVoid()))) {
+    const Bstr key(licenceKey);
+    hr = licensed->CreateInstanceLic(nullptr, nullptr, IID_IUnknown, key.get(), unknown.outVoid());
+  } else {
+    hr = factory->CreateInstance(nullptr, IID_IUnknown, unknown.outVoid());
+  }
+  if (hr == CLASS_E_NOTLICENSED) {
+    const Text why = licenceKey.empty() ? u"and the settings file gives none for it"
+                                        : u"and the settings file's key for it was refused";
+    throw Failure(err::kCannotCreate, u"ActiveX component can't create object: " + progId +
+                                          u" needs a runtime licence key, " + why);
+  }
+  check(hr);
+  if (!unknown) throw Failure::of(err::kCannotCreate);
   check(unknown->QueryInterface(IID_IDispatch, dispatch_.outVoid()));
   // A control without the control protocol is still reached by dispatch; it is only not shown.
   if (SUCCEEDED(unknown->QueryInterface(IID_IOleObject, object_.outVoid()))) {

@@ -47,8 +47,9 @@ class Site final : public IOleClientSite,
   Site(const Site&) = delete;
   Site& operator=(const Site&) = delete;
 
-  // Creates the control and sites it; throws Failure when it cannot be created.
-  void create(const Text& progId);
+  // Creates the control, with its runtime licence key when it has one, and sites it; throws
+  // Failure when it cannot be created.
+  void create(const Text& progId, const Text& licenceKey = Text());
   // In-place activates a visible control once the container has a window; hides an invisible one.
   void activate();
   // In-place deactivates an active control, whose window then goes.
