@@ -70,6 +70,10 @@ class ControlDoubles {
     return call<HRESULT (*)(const wchar_t*, short*)>("ControlDoublesClick")(label, &key);
   }
   long live() { return call<long (*)()>("ControlDoublesLive")(); }
+  // The class needs the runtime licence key (none: no more).
+  void requireLicence(const wchar_t* coclass, const wchar_t* key) {
+    call<void (*)(const wchar_t*, const wchar_t*)>("ControlDoublesRequireLicence")(coclass, key);
+  }
   // The client site the double named label holds.
   ComPtr<IOleClientSite> site(const wchar_t* label) {
     ComPtr<IOleClientSite> s;

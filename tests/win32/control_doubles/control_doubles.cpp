@@ -34,7 +34,8 @@ struct State {
   std::map<std::wstring, HRESULT> failures;  // "create Footer", "DiagnosePic(1) put BackColor", ...
   std::vector<ControlDouble*> alive;
   std::atomic<long> live{0};
-  std::map<std::wstring, int> made;  // instances made per class, for labels without a site name
+  std::map<std::wstring, int> made;               // instances made per class, for labels without a site name
+  std::map<std::wstring, std::wstring> licences;  // class: the runtime key it needs, this machine has none
 };
 State& state() {
   static State* s = new State();  // never freed: nothing is released under the loader lock
@@ -754,12 +755,14 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window, message, w, l);
 }
 
-class Factory final : public IClassFactory {
+// A class that needs a licence is created only with its runtime key, as a licensed control on a
+// machine without a design-time licence.
+class Factory final : public IClassFactory2 {
  public:
   explicit Factory(const Kind& kind) : kind_(kind) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+    if (iid == IID_IUnknown || iid == IID_IClassFactory || iid == IID_IClassFactory2) {
       *out = this;
       AddRef();
       return S_OK;
@@ -777,16 +780,54 @@ class Factory final : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    record(std::wstring(L"create ") + kind_.coclass);
+    if (licence()) {
+      record(std::wstring(L"create ") + kind_.coclass + L" refused: no licence");
+      return CLASS_E_NOTLICENSED;
+    }
+    return create(iid, out, L"");
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+  STDMETHODIMP GetLicInfo(LICINFO* info) override {
+    if (!info) return E_POINTER;
+    info->cbLicInfo = sizeof(LICINFO);
+    info->fRuntimeKeyAvail = licence() != nullptr;
+    info->fLicVerified = licence() == nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP RequestLicKey(DWORD, BSTR* key) override {
+    if (!key) return E_POINTER;
+    *key = nullptr;
+    return CLASS_E_NOTLICENSED;  // only a licensed machine could give one
+  }
+  STDMETHODIMP CreateInstanceLic(IUnknown* outer, IUnknown* reserved, REFIID iid, BSTR key,
+                                 PVOID* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (reserved) return E_INVALIDARG;
+    const std::wstring* needed = licence();
+    const std::wstring given(key ? key : L"", SysStringLen(key));
+    if (needed && given != *needed) {
+      record(std::wstring(L"create ") + kind_.coclass + L" refused: key \"" + given + L"\"");
+      return CLASS_E_NOTLICENSED;
+    }
+    return create(iid, out, needed ? L" with its key" : L"");
+  }
+
+ private:
+  const std::wstring* licence() const {
+    const auto it = state().licences.find(kind_.coclass);
+    return it == state().licences.end() ? nullptr : &it->second;
+  }
+  HRESULT create(REFIID iid, void** out, const wchar_t* how) {
+    record(std::wstring(L"create ") + kind_.coclass + how);
     if (const HRESULT hr = failureFor(std::wstring(L"create ") + kind_.coclass); FAILED(hr)) return hr;
     auto* control = new ControlDouble(kind_);
     const HRESULT hr = control->QueryInterface(iid, out);
     control->Release();
     return hr;
   }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
- private:
   const Kind& kind_;
   std::atomic<long> refs_{1};
 };
@@ -873,6 +914,17 @@ extern "C" __declspec(dllexport) void ControlDoublesReset() {
   state().journal.clear();
   state().failures.clear();
   state().made.clear();
+  state().licences.clear();
+}
+
+// The class needs a runtime licence from now on: key, or none when key is null.
+extern "C" __declspec(dllexport) void ControlDoublesRequireLicence(const wchar_t* coclass,
+                                                                   const wchar_t* key) {
+  if (key) {
+    state().licences[coclass] = key;
+  } else {
+    state().licences.erase(coclass);
+  }
 }
 
 // The journal, one call a line; the length it needs when the buffer is too small.
