@@ -29,6 +29,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     case kEndControlMessage:
       if (owner) owner->onEndControl();
       return 0;
+    case WM_MOUSEACTIVATE:
+    case WM_SETFOCUS:
+      if (owner) owner->onUserActivation();
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

@@ -43,6 +43,8 @@ class WindowOwner {
   virtual void onVisibility(bool visible) noexcept = 0;
   // The last reference went on another thread: the control ends here, on its own.
   virtual void onEndControl() noexcept = 0;
+  // The user clicked into the window or gave it the focus.
+  virtual void onUserActivation() noexcept = 0;
 };
 HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool visible);
 // A hidden message-only window of the control's own: its timer and its end do not depend on the
@@ -81,6 +83,7 @@ class ActiveControl : public ControlBase<Interface>,
         form_(std::move(name), design, settings_, [this](int32_t ms) { switchTimer(ms); }) {
     timerWindow_ = createTimerWindow(*this);
     form_.setModelessHandler([this](bool enable) { enableFrameModeless(enable); });
+    form_.setUIHandlers([this] { uiActivate(); }, [this](IOleInPlaceActiveObject* a) { setActiveChild(a); });
     registerModalOwner(modalKey(), this);
     form_.createControls();
   }
@@ -164,8 +167,10 @@ class ActiveControl : public ControlBase<Interface>,
         case OLEIVERB_PRIMARY:
         case OLEIVERB_SHOW:
         case OLEIVERB_INPLACEACTIVATE:
-        case OLEIVERB_UIACTIVATE:
           return activate(active ? active : site_.get(), parent, rect);
+        case OLEIVERB_UIACTIVATE:
+          if (HRESULT hr = activate(active ? active : site_.get(), parent, rect); FAILED(hr)) return hr;
+          return uiActivate();
         case OLEIVERB_HIDE:
           if (window_) ShowWindow(window_, SW_HIDE);
           visible_ = false;
@@ -243,7 +248,12 @@ class ActiveControl : public ControlBase<Interface>,
       return S_OK;
     });
   }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
+  STDMETHODIMP UIDeactivate() override {
+    return guarded([&] {
+      uiDeactivate();
+      return S_OK;
+    });
+  }
   STDMETHODIMP SetObjectRects(LPCRECT pos, LPCRECT) override {
     if (!pos) return E_POINTER;
     return guarded([&] {
@@ -258,7 +268,15 @@ class ActiveControl : public ControlBase<Interface>,
     });
   }
   STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  // Keys go to the contained control that is UI-active, if any.
+  STDMETHODIMP TranslateAccelerator(LPMSG msg) override {
+    if (!msg) return E_INVALIDARG;
+    if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+    const typename Base::Entry entry(*this);
+    if (terminated_ || !activeChild_) return S_FALSE;
+    const ComPtr<IOleInPlaceActiveObject> child = activeChild_;
+    return child->TranslateAccelerator(msg);
+  }
   STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
@@ -385,6 +403,10 @@ class ActiveControl : public ControlBase<Interface>,
     } else {
       becameVisible();
     }
+  }
+  void onUserActivation() noexcept override {
+    const typename Base::Entry entry(*this);
+    uiActivate();
   }
   void onEndControl() noexcept override {
     if (refs_ != 0) return;
@@ -513,6 +535,7 @@ class ActiveControl : public ControlBase<Interface>,
       info.cb = sizeof info;
       if (SUCCEEDED(inPlace->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info))) {
         frame_ = frame;
+        document_ = document;
         const SIZE given{pos.right - pos.left, pos.bottom - pos.top};
         if (!hostRect_ || hostRect_->cx != given.cx || hostRect_->cy != given.cy) {
           hostRect_ = given;
@@ -534,14 +557,50 @@ class ActiveControl : public ControlBase<Interface>,
     return S_OK;
   }
 
+  // UI-active: the host's site and frame hear of it, and the window has the focus.
+  HRESULT uiActivate() noexcept {
+    if (terminated_ || !window_ || !inPlaceSite_) return E_UNEXPECTED;
+    if (uiActive_) return S_OK;
+    uiActive_ = true;
+    const ComPtr<IOleInPlaceSite> site = inPlaceSite_;
+    site->OnUIActivate();
+    auto* self = static_cast<IOleInPlaceActiveObject*>(this);
+    if (frame_) frame_->SetActiveObject(self, nullptr);
+    if (document_) document_->SetActiveObject(self, nullptr);
+    HWND focus = GetFocus();
+    if (window_ && focus != window_ && !IsChild(window_, focus)) SetFocus(window_);
+    return S_OK;
+  }
+
+  void uiDeactivate() noexcept {
+    if (!uiActive_) return;
+    uiActive_ = false;
+    setActiveChild(nullptr);
+    if (frame_) frame_->SetActiveObject(nullptr, nullptr);
+    if (document_) document_->SetActiveObject(nullptr, nullptr);
+    if (const ComPtr<IOleInPlaceSite> site = inPlaceSite_) site->OnUIDeactivate(FALSE);
+  }
+
+  // The contained control that takes the keys; the one before it is UI-deactivated.
+  void setActiveChild(IOleInPlaceActiveObject* active) noexcept {
+    if (activeChild_.get() == active) return;
+    const ComPtr<IOleInPlaceActiveObject> before =
+        std::exchange(activeChild_, ComPtr<IOleInPlaceActiveObject>(active));
+    ComPtr<IOleInPlaceObject> inPlace;
+    if (before && SUCCEEDED(before->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid())))
+      inPlace->UIDeactivate();
+  }
+
   // The contained controls are deactivated before their windows' parent goes.
   void deactivate() noexcept {
     if (!window_) return;
+    uiDeactivate();
     form_.setWindow(nullptr);
     HWND window = std::exchange(window_, nullptr);
     visible_ = false;
     DestroyWindow(window);
     frame_ = ComPtr<IOleInPlaceFrame>();
+    document_ = ComPtr<IOleInPlaceUIWindow>();
     if (ComPtr<IOleInPlaceSite> site = std::move(inPlaceSite_)) site->OnInPlaceDeactivate();
   }
 
@@ -577,6 +636,9 @@ class ActiveControl : public ControlBase<Interface>,
   ComPtr<IOleClientSite> site_;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
   ComPtr<IOleInPlaceFrame> frame_;
+  ComPtr<IOleInPlaceUIWindow> document_;
+  ComPtr<IOleInPlaceActiveObject> activeChild_;
+  bool uiActive_ = false;
   ComPtr<IOleAdviseHolder> adviseHolder_;
   ComPtr<IAdviseSink> viewSink_;
   DWORD viewAspects_ = 0;

@@ -58,6 +58,17 @@ class ControlForm final : public Form, public SiteOwner {
   }
   // What a contained control's modal state is passed on to.
   void setModelessHandler(std::function<void(bool)> handler) { onModeless_ = std::move(handler); }
+  void childUIActivated() override {
+    if (onChildUIActive_) onChildUIActive_();
+  }
+  void childActiveObject(IOleInPlaceActiveObject* active) override {
+    if (onChildActiveObject_) onChildActiveObject_(active);
+  }
+  // What a contained control's UI activation and its active object are passed on to.
+  void setUIHandlers(std::function<void()> activated, std::function<void(IOleInPlaceActiveObject*)> active) {
+    onChildUIActive_ = std::move(activated);
+    onChildActiveObject_ = std::move(active);
+  }
 
  private:
   struct Entry {
@@ -82,6 +93,8 @@ class ControlForm final : public Form, public SiteOwner {
   bool rightToLeft_ = false;
   bool userMode_ = true;
   std::function<void(bool)> onModeless_;
+  std::function<void()> onChildUIActive_;
+  std::function<void(IOleInPlaceActiveObject*)> onChildActiveObject_;
 };
 
 // The screen's twips per pixel, from its logical pixels per inch.

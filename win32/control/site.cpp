@@ -497,6 +497,20 @@ STDMETHODIMP Site::TransformCoords(POINTL* himetric, POINTF* container, DWORD fl
   return E_INVALIDARG;
 }
 
+STDMETHODIMP Site::OnUIActivate() {
+  return boundary([&] {
+    owner_.childUIActivated();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP Site::SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) {
+  return boundary([&] {
+    owner_.childActiveObject(active);
+    return S_OK;
+  });
+}
+
 STDMETHODIMP Site::SetBorderSpace(LPCBORDERWIDTHS widths) {
   if (!widths) return S_OK;
   const bool none = widths->left == 0 && widths->top == 0 && widths->right == 0 && widths->bottom == 0;

@@ -33,6 +33,10 @@ class SiteOwner {
   virtual std::vector<ComPtr<IUnknown>> containedObjects() = 0;
   // A modal state of a contained control, passed on to the container's own frame.
   virtual void enableModeless(bool enable) = 0;
+  // A contained control became UI-active (the container becomes UI-active too), or told its frame
+  // which object of it takes the keys (none: it no longer does).
+  virtual void childUIActivated() = 0;
+  virtual void childActiveObject(IOleInPlaceActiveObject* active) = 0;
 };
 
 // The site is also the contained control's in-place frame and document window: no menus, tools or
@@ -87,7 +91,7 @@ class Site final : public IOleClientSite,
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP CanInPlaceActivate() override;
   STDMETHODIMP OnInPlaceActivate() override;
-  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override;
   STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT pos,
                                 LPRECT clip, LPOLEINPLACEFRAMEINFO info) override;
   STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
@@ -114,7 +118,7 @@ class Site final : public IOleClientSite,
   STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
   STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
   STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS widths) override;
-  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) override;
   STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS widths) override;
   STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
   STDMETHODIMP RemoveMenus(HMENU) override { return S_OK; }
