@@ -74,6 +74,10 @@ class ControlDoubles {
   void requireLicence(const wchar_t* coclass, const wchar_t* key) {
     call<void (*)(const wchar_t*, const wchar_t*)>("ControlDoublesRequireLicence")(coclass, key);
   }
+  // The double named label is clicked and UI-activates itself.
+  HRESULT uiActivate(const wchar_t* label) {
+    return call<HRESULT (*)(const wchar_t*)>("ControlDoublesUIActivate")(label);
+  }
   // The client site the double named label holds.
   ComPtr<IOleClientSite> site(const wchar_t* label) {
     ComPtr<IOleClientSite> s;

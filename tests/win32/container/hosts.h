@@ -35,7 +35,10 @@ class Frame final : public IOleInPlaceFrame {
   STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
   STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
   STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject* a, LPCOLESTR) override {
+    active = a;
+    return S_OK;
+  }
   STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return S_OK; }
   STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
   STDMETHODIMP RemoveMenus(HMENU) override { return S_OK; }
@@ -45,6 +48,7 @@ class Frame final : public IOleInPlaceFrame {
 
   // "FALSE" and "TRUE", in the order told.
   std::vector<std::wstring> modeless;
+  ComPtr<IOleInPlaceActiveObject> active;  // the object that takes the keys
   bool modelessNow = true;
 
  private:
@@ -67,11 +71,17 @@ class HostSite final : public IOleClientSite, public IOleInPlaceSite, public IDi
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
   STDMETHODIMP OnInPlaceActivate() override;
-  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override {
+    ++uiActivations;
+    return S_OK;
+  }
   STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
                                 LPOLEINPLACEFRAMEINFO info) override;
   STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
-  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override {
+    ++uiDeactivations;
+    return S_OK;
+  }
   STDMETHODIMP OnInPlaceDeactivate() override;
   STDMETHODIMP DiscardUndoState() override { return S_OK; }
   STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
@@ -87,6 +97,7 @@ class HostSite final : public IOleClientSite, public IOleInPlaceSite, public IDi
   IOleInPlaceObject* answerRectsOf = nullptr;
   bool userMode = true;
   int activations = 0, deactivations = 0, rectRequests = 0;
+  int uiActivations = 0, uiDeactivations = 0;
   int deepestRequest = 0;  // requests inside requests
 
  private:

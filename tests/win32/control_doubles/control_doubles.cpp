@@ -292,6 +292,7 @@ class ControlDouble final : public IDispatch,
                             public IConnectionPointContainer,
                             public IOleObject,
                             public IOleInPlaceObject,
+                            public IOleInPlaceActiveObject,
                             public IOleControl,
                             public IViewObject2,
                             public IPersistStreamInit {
@@ -384,6 +385,8 @@ class ControlDouble final : public IDispatch,
       *out = static_cast<IOleObject*>(this);
     } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) {
       *out = static_cast<IOleInPlaceObject*>(this);
+    } else if (iid == IID_IOleInPlaceActiveObject) {
+      *out = static_cast<IOleInPlaceActiveObject*>(this);
     } else if (iid == IID_IOleControl) {
       *out = static_cast<IOleControl*>(this);
     } else if (iid == IID_IViewObject || iid == IID_IViewObject2) {
@@ -543,7 +546,42 @@ class ControlDouble final : public IDispatch,
     site->OnInPlaceDeactivate();
     return S_OK;
   }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
+  STDMETHODIMP UIDeactivate() override {
+    if (!uiActive_) return S_OK;
+    uiActive_ = false;
+    record(label_ + L" UIDeactivate");
+    if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
+    return S_OK;
+  }
+  // IOleInPlaceActiveObject: the keys that reach the control.
+  STDMETHODIMP TranslateAccelerator(LPMSG msg) override {
+    if (!msg) return E_INVALIDARG;
+    record(label_ + L" TranslateAccelerator key " + std::to_wstring(msg->wParam));
+    return S_OK;
+  }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  // What a control does when it is clicked: UI-active through its site, its frame told.
+  HRESULT uiActivate() {
+    if (!inPlaceSite_) return E_UNEXPECTED;
+    if (HRESULT hr = inPlaceSite_->OnUIActivate(); FAILED(hr)) return hr;
+    ComPtr<IOleInPlaceFrame> frame;
+    ComPtr<IOleInPlaceUIWindow> document;
+    RECT pos{}, clip{};
+    OLEINPLACEFRAMEINFO info{};
+    info.cb = sizeof info;
+    if (HRESULT hr = inPlaceSite_->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info);
+        FAILED(hr))
+      return hr;
+    if (!frame) return E_UNEXPECTED;  // OLE promises one
+    frame->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), label_.c_str());
+    if (document) document->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), label_.c_str());
+    uiActive_ = true;
+    record(label_ + L" UI-active");
+    return S_OK;
+  }
   STDMETHODIMP SetObjectRects(LPCRECT pos, LPCRECT) override {
     if (!pos) return E_POINTER;
     rect_ = *pos;
@@ -730,6 +768,7 @@ class ControlDouble final : public IDispatch,
   std::map<DISPID, VARIANT> defaults_;
   ComPtr<FontDouble> font_;
   ComPtr<IOleClientSite> site_;
+  bool uiActive_ = false;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
   HWND window_ = nullptr;
   RECT rect_{};
@@ -960,5 +999,12 @@ extern "C" __declspec(dllexport) HRESULT ControlDoublesSite(const wchar_t* label
   *out = nullptr;
   for (ControlDouble* c : state().alive)
     if (c->label() == label) return c->GetClientSite(out);
+  return E_INVALIDARG;
+}
+
+// The double named label is clicked: it becomes UI-active as a control does.
+extern "C" __declspec(dllexport) HRESULT ControlDoublesUIActivate(const wchar_t* label) {
+  for (ControlDouble* c : state().alive)
+    if (c->label() == label) return c->uiActivate();
   return E_INVALIDARG;
 }
