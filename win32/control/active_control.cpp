@@ -15,7 +15,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* owner = reinterpret_cast<WindowOwner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_TIMER:
-      if (owner) owner->onTimerMessage();
+      if (owner) owner->onTimerMessage(w);
       return 0;
     case WM_SHOWWINDOW:
       if (owner) owner->onVisibility(w != FALSE);

@@ -37,7 +37,7 @@ HandlerState& handlerState() noexcept;
 class WindowOwner {
  public:
   virtual ~WindowOwner() = default;
-  virtual void onTimerMessage() noexcept = 0;
+  virtual void onTimerMessage(UINT_PTR id) noexcept = 0;
   virtual void onPaint(HDC dc) noexcept = 0;
   // The window became visible or hidden, however the host made it (verb, ShowWindow, placement).
   virtual void onVisibility(bool visible) noexcept = 0;
@@ -379,8 +379,10 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP Save(IPropertyBag*, BOOL, BOOL) override { return S_OK; }
 
   // WindowOwner
-  void onTimerMessage() noexcept override {
+  void onTimerMessage(UINT_PTR id) noexcept override {
     const typename Base::Entry entry(*this);
+    checkVisibility();
+    if (id != kRefreshTimer) return;
     HandlerState& state = handlerState();
     if (state.running > 0) {
       ++state.droppedTicks;
@@ -400,8 +402,9 @@ class ActiveControl : public ControlBase<Interface>,
     const typename Base::Entry entry(*this);
     if (!visible) {
       visible_ = false;
+      if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
     } else {
-      becameVisible();
+      checkVisibility();
     }
   }
   void onUserActivation() noexcept override {
@@ -479,6 +482,21 @@ class ActiveControl : public ControlBase<Interface>,
     return S_OK;
   }
 
+  // Visible is shown on the screen: the window and every window it lies in. One that is shown
+  // while a window it lies in is hidden is watched until that one is shown too, since Windows
+  // tells a child nothing when its parent is shown.
+  void checkVisibility() noexcept {
+    if (!window_ || terminated_) return;
+    if (IsWindowVisible(window_)) {
+      if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+      becameVisible();
+      return;
+    }
+    visible_ = false;
+    if (timerWindow_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE))
+      SetTimer(timerWindow_, kVisibilityTimer, kVisibilityWatchMs, nullptr);
+  }
+
   // The show handler, on every change from hidden to visible.
   void becameVisible() {
     if (visible_ || !window_ || terminated_) return;
@@ -552,7 +570,7 @@ class ActiveControl : public ControlBase<Interface>,
     if (!visible_) {
       // The window's own notice runs the show handler; a window already visible is seen here.
       ShowWindow(window_, SW_SHOWNA);
-      becameVisible();
+      checkVisibility();
     }
     return S_OK;
   }
@@ -598,6 +616,7 @@ class ActiveControl : public ControlBase<Interface>,
     form_.setWindow(nullptr);
     HWND window = std::exchange(window_, nullptr);
     visible_ = false;
+    if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
     DestroyWindow(window);
     frame_ = ComPtr<IOleInPlaceFrame>();
     document_ = ComPtr<IOleInPlaceUIWindow>();
@@ -624,11 +643,14 @@ class ActiveControl : public ControlBase<Interface>,
     timerInterval_ = ms;
     if (!timerWindow_) return;
     if (ms > 0 && !terminated_) {
-      SetTimer(timerWindow_, 1, static_cast<UINT>(ms), nullptr);
+      SetTimer(timerWindow_, kRefreshTimer, static_cast<UINT>(ms), nullptr);
     } else {
-      KillTimer(timerWindow_, 1);
+      KillTimer(timerWindow_, kRefreshTimer);
     }
   }
+
+  static constexpr UINT_PTR kRefreshTimer = 1, kVisibilityTimer = 2;
+  static constexpr UINT kVisibilityWatchMs = 100;
 
   CLSID clsid_;
   Text settings_;
