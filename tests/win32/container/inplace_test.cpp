@@ -108,6 +108,31 @@ TEST_CASE("inplace", "hidden and shown by the host's own window calls") {
   CHECK_HR(page.object->DoVerb(OLEIVERB_HIDE, nullptr, page.site.get(), 0, form(), &page.site->rect), S_OK);
   CHECK_HR(page.object->DoVerb(OLEIVERB_SHOW, nullptr, page.site.get(), 0, form(), &page.site->rect), S_OK);
   CHECK_EQ(count(controlDoubles().journal(), kExitKey), size_t{5});
+  // The host's form hidden and shown, the page's own window left alone: once more.
+  ShowWindow(form(), SW_HIDE);
+  pump(700);
+  CHECK_EQ(count(controlDoubles().journal(), kExitKey), size_t{5});
+  ShowWindow(form(), SW_SHOW);
+  pump(300);
+  CHECK_EQ(count(controlDoubles().journal(), kExitKey), size_t{6});
+}
+
+// A page activated in a form that is not shown yet is shown with the form.
+TEST_CASE("inplace", "activated in a hidden form, shown with it") {
+  panelVariables(1280);
+  ShowWindow(form(), SW_HIDE);
+  HostPage page;
+  if (!page.open()) {
+    ShowWindow(form(), SW_SHOW);
+    return CHECK(!"the page opens");
+  }
+  pump(300);
+  CHECK_EQ(count(controlDoubles().journal(), kExitKey), size_t{0});
+  CHECK_EQ(count(doubles().journal(), kTempRead), size_t{0});
+  ShowWindow(form(), SW_SHOW);
+  pump(300);
+  CHECK_EQ(count(controlDoubles().journal(), kExitKey), size_t{1});
+  CHECK_EQ(count(doubles().journal(), kTempRead), size_t{1});  // the show handler's first refresh
 }
 
 }  // namespace vestrano::win32::test::hosts
