@@ -24,6 +24,8 @@ void checkEndedCleanly(size_t journalAtClose) {
   CHECK_EQ(count(from(runtime, lastClose), L"create ErrorMessageServer"), size_t{0});
   CHECK_EQ(controlDoubles().live(), 0L);
   CHECK_HR(canUnloadNow(), S_OK);
+  // Nothing of the runtime is kept once the DLL may go: no server, no variable access.
+  CHECK_EQ(doubles().live(), 0L);
 }
 
 }  // namespace
