@@ -107,6 +107,33 @@ TEST_CASE("closing", "closed and released inside a message box of the show handl
   checkEndedCleanly(atClose);
 }
 
+// Close alone inside the box, the host keeping its reference: the page ends once its refresh
+// returns (its window goes, no tick reaches it), though it is still held.
+TEST_CASE("closing", "closed inside a message box, still held by the host") {
+  panelVariables(1280);
+  HostPage page;
+  if (!page.open()) return CHECK(!"the page opens");
+  pump(100);
+  doubles().setProject(L"C:\\nowhere");
+  doubles().setVariable(L"Ch1.T_diagnose2<.mb_temp_ist>", i2(2));
+  int deactivationsInside = -1;
+  {
+    BoxWatch boxes([&] {
+      CHECK_HR(page.object->Close(OLECLOSE_NOSAVE), S_OK);
+      deactivationsInside = page.site->deactivations;
+    });
+    pump(1200);
+    CHECK(!boxes.boxes().empty());
+  }
+  CHECK_EQ(deactivationsInside, 0);  // not inside the refresh
+  CHECK_EQ(page.site->deactivations, 1);
+  CHECK(page.window() == nullptr);
+  const size_t reads = count(doubles().journal(), L"VariableAccess.read(");
+  pump(1100);
+  CHECK_EQ(count(doubles().journal(), L"VariableAccess.read("), reads);
+  CHECK_EQ(controlDoubles().live(), 0L);
+}
+
 // A report made during a tick leads the host to close the page from inside the error server's
 // call. The report finishes without a server; the next page's first report creates one afresh.
 TEST_CASE("closing", "closed from inside its own report") {
