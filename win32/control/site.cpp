@@ -157,6 +157,12 @@ void Site::applyDesign() {
       VariantClear(&v);
     }
   }
+  if (design_.backColor) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = *design_.backColor;
+    putMember(d, DISPID_BACKCOLOR, v);
+  }
   if (design_.font) {
     VARIANT font;
     VariantInit(&font);
