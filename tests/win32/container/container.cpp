@@ -351,7 +351,9 @@ TEST_CASE("ticks", "refresh on real timer ticks") {
   CHECK_EQ(accu, temp);
   const auto controls = controlJournal();
   CHECK_EQ(count(controls, L"DiagnosePic(0) put BackColor = &I4 65535"), size_t{1});
-  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{1});  // only the first reading
+  // The design's colour at creation, then only the first reading's.
+  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{2});
+  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor = &"), size_t{1});
 }
 
 // A host in another order, without ambients and without the show verb: the same life cycle, the

@@ -59,6 +59,9 @@ TEST_CASE("design", "texts and fonts of the design, and the font sizes placed fr
                size_t{1});
     }
     CHECK(indexOf(controls, L"VersionInd put Text = BSTR \"Version 2.0\"") < controls.size());
+    // The picture boxes' and the bar's design colour, light grey, before the first reading's.
+    for (const wchar_t* box : {L"DiagnosePic(0)", L"DiagnosePic(4)", L"Batterie(5)"})
+      CHECK_EQ(count(controls, std::wstring(box) + L" put BackColor = I4 12632256"), size_t{1});
     CHECK(count(controls, L"put FontClass = BSTR \"0LSU\"", true) == 0);
   }
 }
