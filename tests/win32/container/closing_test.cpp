@@ -134,6 +134,35 @@ TEST_CASE("closing", "closed inside a message box, still held by the host") {
   CHECK_EQ(controlDoubles().live(), 0L);
 }
 
+// A footer key whose handling fails: the report leads the host to close and release the page
+// while the page's event handler runs; the handler finishes, then the page ends.
+TEST_CASE("closing", "closed and released from a report inside a footer event") {
+  panelVariables(1024);
+  struct Closing {
+    HostPage* page;
+    size_t atClose;
+  };
+  auto page = std::make_unique<HostPage>();
+  page->site->rect = RECT{0, 0, 1024, 768};
+  if (!page->open()) return CHECK(!"the page opens");
+  Closing closing{page.get(), 0};
+  controlDoubles().fail(L"Fu\u00DFzeile put TasteFarbe", E_FAIL);
+  doubles().duringReport(
+      [](void* data) {
+        auto* c = static_cast<Closing*>(data);
+        c->atClose = doubles().journal().size();
+        c->page->closeAndRelease();
+      },
+      &closing);
+  short key = 4;
+  CHECK_HR(controlDoubles().click(L"Fu\u00DFzeile", key), S_OK);
+  controlDoubles().fail(L"Fu\u00DFzeile put TasteFarbe", S_OK);
+  CHECK(closing.atClose > 0);
+  pump(600);
+  checkEndedCleanly(closing.atClose);
+  CHECK_EQ(count(doubles().journal(), L"ErrorMessageServer.CloseMe("), size_t{1});
+}
+
 // A report made during a tick leads the host to close the page from inside the error server's
 // call. The report finishes without a server; the next page's first report creates one afresh.
 TEST_CASE("closing", "closed from inside its own report") {
