@@ -18,6 +18,8 @@ void ErrMessage(Library& library, double& number, Text& description, Text& sourc
     if (!reporter.server) return;
     firstCall = true;
   }
+  // Held for the call: the server's own call may lead the host to close the reporter meanwhile.
+  const ObjectRef server = reporter.server;
   try {
     // The four by reference, as the server declares them: what it writes reaches the caller.
     Variant vNumber = Variant::dbl(number);
@@ -26,7 +28,7 @@ void ErrMessage(Library& library, double& number, Text& description, Text& sourc
     Variant vProcedure = Variant::text(procedure);
     Args args{Variant::ref(vNumber), Variant::ref(vDescription), Variant::ref(vSource),
               Variant::ref(vProcedure), Variant::boolean(firstCall)};
-    reporter.server->invoke(errorserver::kErrMessage, args);
+    server->invoke(errorserver::kErrMessage, args);
     number = vNumber.toDouble();
     description = vDescription.toText();
     source = vSource.toText();
@@ -34,6 +36,8 @@ void ErrMessage(Library& library, double& number, Text& description, Text& sourc
   } catch (...) {
     // The reporter has nowhere to report its own trouble; the caller goes on with its next step.
   }
+  // A reporter closed during the call stays closed: the next report creates a server afresh.
+  if (reporter.server != server) return;
   // Saturates: a held server must keep a count above 0, or the next report would make another.
   if (reporter.FehlerZaehler < INT16_MAX) ++reporter.FehlerZaehler;
 }

@@ -1,6 +1,9 @@
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "fixture.h"
+#include "platform/outside.h"
 #include "services/errmessage.h"
 #include "services/guard.h"
 
@@ -52,6 +55,57 @@ TEST_F(Reporter, ClosingAfterReportsReleasesTheServerAndTheNextReportStartsAgain
   EXPECT_EQ(host_.serversCreated(), 2);
   EXPECT_EQ(reports().back().firstCall, -1);
   EXPECT_EQ(reports().back().server, 2);
+}
+
+// A server whose ErrMessage lets the host close the reporter before it returns, as a host that
+// closes a page from inside a report does.
+class ClosingHost final : public sim::SimHost {
+ public:
+  using SimHost::SimHost;
+  std::function<void()> duringReport;
+  ObjectRef createErrorMessageServer() override {
+    class Server final : public Object {
+     public:
+      Server(ObjectRef inner, ClosingHost& host) : inner_(std::move(inner)), host_(host) {}
+      Text typeName() const override { return inner_->typeName(); }
+      Variant invoke(TextView name, Args& args) override {
+        Variant v = inner_->invoke(name, args);
+        if (name == errorserver::kErrMessage && host_.duringReport)
+          std::exchange(host_.duringReport, nullptr)();
+        return v;
+      }
+
+     private:
+      ObjectRef inner_;
+      ClosingHost& host_;
+    };
+    return std::make_shared<Server>(SimHost::createErrorMessageServer(), *this);
+  }
+};
+
+TEST_F(Reporter, ClosedInsideItsOwnReportTheNextReportCreatesAServerAfresh) {
+  ClosingHost host(settings(root_));
+  Library library(host);
+  auto reportTo = [&](double n) {
+    Text description = u"Overflow", source = u"Vestrano", procedure = u"WerteLesen";
+    ErrMessage(library, n, description, source, procedure);
+  };
+  reportTo(1);
+  host.duringReport = [&] {
+    Guard guard(library, u"UserControl_Terminate");
+    CloseErrorReporter(guard);
+  };
+  reportTo(2);  // closes the reporter while its report runs
+  EXPECT_EQ(host.closeMeCount(), 1);
+  EXPECT_EQ(host.serversHeld(), 0);
+  EXPECT_EQ(library.reporter().FehlerZaehler, 0);
+  EXPECT_FALSE(library.reporter().server);
+  reportTo(3);
+  EXPECT_EQ(host.serversCreated(), 2);
+  ASSERT_EQ(host.reports().size(), 3u);
+  EXPECT_EQ(host.reports()[2].server, 2);
+  EXPECT_EQ(host.reports()[2].firstCall, -1);
+  EXPECT_EQ(library.reporter().FehlerZaehler, 1);
 }
 
 TEST_F(Reporter, CountStaysAtItsMaximumWithOneServer) {

@@ -29,12 +29,8 @@ class ClassFactory final : public Unknown<IClassFactory> {
     return boundary([&] { return entry_.create(iid, out); });
   }
   STDMETHODIMP LockServer(BOOL on) override {
-    if (on) {
-      Module::instance().lock();
-    } else {
-      Module::instance().unlock();
-    }
-    return S_OK;
+    // An unlock without a lock would let the DLL go under live objects: refused.
+    return Module::instance().lockServer(on != FALSE) ? S_OK : E_UNEXPECTED;
   }
 
  private:

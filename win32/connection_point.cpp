@@ -94,10 +94,12 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
   return boundary([&] {
     // The sink must speak the event interface, or at least IDispatch to be called through it.
+    // A sink that answers yes with no pointer is no sink.
     ComPtr<IUnknown> events;
-    if (FAILED(sink->QueryInterface(events_, events.outVoid())) &&
-        FAILED(sink->QueryInterface(IID_IDispatch, events.outVoid())))
-      return CONNECT_E_CANNOTCONNECT;
+    if (FAILED(sink->QueryInterface(events_, events.outVoid())) || !events) {
+      if (FAILED(sink->QueryInterface(IID_IDispatch, events.outVoid())) || !events)
+        return CONNECT_E_CANNOTCONNECT;
+    }
     sinks_.push_back({nextCookie_, events});
     *cookie = nextCookie_++;
     return S_OK;

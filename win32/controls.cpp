@@ -21,6 +21,8 @@ class VestranoControl final : public ActiveControl<_Vestrano> {
     page_.applySettings(PageSettings{serviceStufeOf(settings())});
     try {
       keys_ = EventConnection::connect(form().comControl(u"Fußzeile"), u"TasteClick", [this](int16_t& key) {
+        // An event is a call from the host too: the page outlives a close made inside it.
+        const Entry entry(*this);
         run([&] { page_.Fusszeile_TasteClick(key); });
       });
     } catch (const Failure&) {

@@ -1,7 +1,9 @@
 #include "win32/module.h"
 
+#include "win32/bridge.h"
 #include "win32/class_factory.h"
 #include "win32/com.h"
+#include "win32/control/active_control.h"
 #include "win32/win32_host.h"
 
 namespace vestrano::win32 {
@@ -28,6 +30,27 @@ Library& Module::library() {
   return *library_;
 }
 
+void Module::pin() noexcept {
+  if (pinned_.exchange(true)) return;
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&Module::instance), &self);
+}
+
+bool Module::lockServer(bool on) noexcept {
+  if (on) {
+    ++serverLocks_;
+    lock();
+    return true;
+  }
+  for (long locks = serverLocks_.load(); locks > 0;)
+    if (serverLocks_.compare_exchange_weak(locks, locks - 1)) {
+      unlock();
+      return true;
+    }
+  return false;
+}
+
 bool Module::releaseLibrary() noexcept {
   if (!library_) return true;
   if (count_ != 0 || owner_ != GetCurrentThreadId()) return false;
@@ -51,11 +74,18 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  return vestrano::win32::getClassObject(clsid, iid, out);
+  const HRESULT hr = vestrano::win32::getClassObject(clsid, iid, out);
+  if (SUCCEEDED(hr)) Module::instance().pin();
+  return hr;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
   Module& module = Module::instance();
-  if (module.count() != 0) return S_FALSE;
-  return module.releaseLibrary() ? S_OK : S_FALSE;
+  // Every object handed out counts: controls, factories, enumerators, sites, sinks, and the
+  // bridge's wrappers of the logic's objects.
+  if (module.count() != 0 || vestrano::win32::bridgeObjects() != 0) return S_FALSE;
+  if (!module.releaseLibrary()) return S_FALSE;
+  // No window of ours is left: the class goes with the module.
+  vestrano::win32::unregisterControlWindowClass();
+  return S_OK;
 }

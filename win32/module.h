@@ -12,6 +12,9 @@ namespace vestrano::win32 {
 
 class Win32Host;
 
+// Sent to a control's own window when its last reference went on another thread.
+inline constexpr UINT kEndControlMessage = WM_APP + 0x5601;
+
 class Module {
  public:
   // The DLL's one module state. Never destroyed: nothing may be released under the loader lock.
@@ -24,6 +27,13 @@ class Module {
   void lock() noexcept { ++count_; }
   void unlock() noexcept { --count_; }
   long count() const noexcept { return count_; }
+  // Once used, the DLL stays loaded until the process ends: the statically linked C++ runtime
+  // leaves memory and handles behind at every unload, which a host that frees unused libraries
+  // after each screen would pay for again and again. DllCanUnloadNow still answers honestly.
+  void pin() noexcept;
+
+  // The class factories' LockServer: an unlock without its lock is refused, never counted.
+  bool lockServer(bool on) noexcept;
 
   // S_OK when the calling thread may use the library's state; RPC_E_WRONG_THREAD when another
   // thread created it.
@@ -39,6 +49,9 @@ class Module {
   Module() = default;
   HMODULE handle_ = nullptr;
   std::atomic<long> count_{0};
+  std::atomic<long> serverLocks_{0};
+  std::atomic<bool> pinned_{false};
+
   std::atomic<DWORD> owner_{0};
   std::unique_ptr<Win32Host> host_;
   std::unique_ptr<Library> library_;

@@ -13,6 +13,7 @@
 #include "win32/bridge.h"
 #include "win32/screen.h"
 #include "win32/hresult.h"
+#include "win32/modal_box.h"
 
     namespace vestrano::win32 {
 
@@ -281,8 +282,10 @@
 
   void Win32Host::messageBox(const Text& text) {
     const Text title(kMessageTitle);
-    // Modal for the thread's active window, if any: the operator must confirm before the page goes on.
-    if (MessageBoxW(GetActiveWindow(), wide(text), wide(title), MB_OK) == 0)
+    // Modal for the running control's top-level window, its frame told: the operator must confirm
+    // before the page goes on.
+    const ModalBox box;
+    if (MessageBoxW(box.owner(), wide(text), wide(title), MB_OK) == 0)
       throw failureOf(HRESULT_FROM_WIN32(GetLastError()));
   }
 

@@ -15,8 +15,24 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* owner = reinterpret_cast<WindowOwner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_TIMER:
-      if (owner) owner->onTimerMessage();
+      if (owner) owner->onTimerMessage(w);
       return 0;
+    case WM_SHOWWINDOW:
+      if (owner) owner->onVisibility(w != FALSE);
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);
+      if (owner && (pos->flags & SWP_SHOWWINDOW)) owner->onVisibility(true);
+      if (owner && (pos->flags & SWP_HIDEWINDOW)) owner->onVisibility(false);
+      break;
+    }
+    case kEndControlMessage:
+      if (owner) owner->onEndControl();
+      return 0;
+    case WM_MOUSEACTIVATE:
+    case WM_SETFOCUS:
+      if (owner) owner->onUserActivation();
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
@@ -45,16 +61,39 @@ HandlerState& handlerState() noexcept {
   return state;
 }
 
+namespace {
+
+bool registerClass(HINSTANCE instance) {
+  WNDCLASSW wc{};
+  if (GetClassInfoW(instance, kWindowClass, &wc)) return true;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kWindowClass;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  return RegisterClassW(&wc) != 0;
+}
+
+}  // namespace
+
+HWND createTimerWindow(WindowOwner& owner) {
+  HINSTANCE instance = Module::instance().handle();
+  if (!registerClass(instance)) return nullptr;
+  return CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, &owner);
+}
+
+void destroyControlWindow(HWND window) noexcept {
+  if (!window) return;
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  DestroyWindow(window);
+}
+
+bool unregisterControlWindowClass() noexcept {
+  return UnregisterClassW(kWindowClass, Module::instance().handle()) != 0;
+}
+
 HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool visible) {
   HINSTANCE instance = Module::instance().handle();
-  WNDCLASSW wc{};
-  if (!GetClassInfoW(instance, kWindowClass, &wc)) {
-    wc.lpfnWndProc = windowProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kWindowClass;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    if (!RegisterClassW(&wc)) return nullptr;
-  }
+  if (!registerClass(instance)) return nullptr;
   const DWORD style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (visible ? WS_VISIBLE : 0);
   return CreateWindowExW(0, kWindowClass, L"", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          parent, nullptr, instance, &owner);

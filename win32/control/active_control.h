@@ -37,10 +37,23 @@ HandlerState& handlerState() noexcept;
 class WindowOwner {
  public:
   virtual ~WindowOwner() = default;
-  virtual void onTimerMessage() noexcept = 0;
+  virtual void onTimerMessage(UINT_PTR id) noexcept = 0;
   virtual void onPaint(HDC dc) noexcept = 0;
+  // The window became visible or hidden, however the host made it (verb, ShowWindow, placement).
+  virtual void onVisibility(bool visible) noexcept = 0;
+  // The last reference went on another thread: the control ends here, on its own.
+  virtual void onEndControl() noexcept = 0;
+  // The user clicked into the window or gave it the focus.
+  virtual void onUserActivation() noexcept = 0;
 };
 HWND createControlWindow(WindowOwner& owner, HWND parent, const RECT& r, bool visible);
+// A hidden message-only window of the control's own: its timer and its end do not depend on the
+// in-place window.
+HWND createTimerWindow(WindowOwner& owner);
+// The window, told nothing more of its control first.
+void destroyControlWindow(HWND window) noexcept;
+// The window class goes with the module: true when it was registered and is no more.
+bool unregisterControlWindowClass() noexcept;
 
 constexpr DWORD kControlMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
                                      OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST;
@@ -56,7 +69,8 @@ class ActiveControl : public ControlBase<Interface>,
                       public IViewObject2,
                       public IPersistStreamInit,
                       public IPersistPropertyBag,
-                      public WindowOwner {
+                      public WindowOwner,
+                      public ModalOwner {
   using Base = ControlBase<Interface>;
 
  public:
@@ -65,10 +79,19 @@ class ActiveControl : public ControlBase<Interface>,
         clsid_(id.clsid),
         settings_(settingsFileBeside(Module::instance().handle())),
         form_(std::move(name), design, settings_, [this](int32_t ms) { switchTimer(ms); }) {
+    timerWindow_ = createTimerWindow(*this);
+    form_.setModelessHandler([this](bool enable) { enableFrameModeless(enable); });
+    form_.setUIHandlers([this] { uiActivate(); }, [this](IOleInPlaceActiveObject* a) { setActiveChild(a); });
+    registerModalOwner(modalKey(), this);
     form_.createControls();
     form_.onViewChange([this] { viewChanged(); });
   }
-  ~ActiveControl() override = default;
+  ~ActiveControl() override {
+    unregisterModalOwner(modalKey());
+    // No window of ours may outlive the control it points to.
+    destroyControlWindow(window_);
+    destroyControlWindow(timerWindow_);
+  }
 
   ControlForm& form() noexcept { return form_; }
   const Text& settings() const noexcept { return settings_; }
@@ -100,12 +123,7 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
   STDMETHODIMP_(ULONG) Release() override {
     const long left = --refs_;
-    if (left == 0) {
-      // References taken and dropped while the control ends must not free it twice.
-      refs_ = 1;
-      if (Module::instance().checkThread() == S_OK) terminate();
-      delete this;
-    }
+    if (left == 0) this->finalRelease(refs_);
     return static_cast<ULONG>(left);
   }
 
@@ -126,7 +144,8 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
   STDMETHODIMP Close(DWORD) override {
     return guarded([&] {
-      terminate();
+      // Inside a call of the host's (a message box's loop, an outside call) the end waits for it.
+      this->closeWhenIdle();
       return S_OK;
     });
   }
@@ -142,18 +161,24 @@ class ActiveControl : public ControlBase<Interface>,
   }
   STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* active, LONG, HWND parent, LPCRECT rect) override {
     return guarded([&]() -> HRESULT {
+      if (terminated_) return E_UNEXPECTED;
       switch (verb) {
         case OLEIVERB_PRIMARY:
         case OLEIVERB_SHOW:
         case OLEIVERB_INPLACEACTIVATE:
-        case OLEIVERB_UIACTIVATE:
           return activate(active ? active : site_.get(), parent, rect);
+        case OLEIVERB_UIACTIVATE:
+          if (HRESULT hr = activate(active ? active : site_.get(), parent, rect); FAILED(hr)) return hr;
+          return uiActivate();
         case OLEIVERB_HIDE:
           if (window_) ShowWindow(window_, SW_HIDE);
           visible_ = false;
           return S_OK;
         default:
-          return verb > 0 ? OLEOBJ_S_INVALIDVERB : E_NOTIMPL;
+          if (verb < 0) return E_NOTIMPL;
+          // A verb we do not know runs the primary one.
+          if (HRESULT hr = activate(active ? active : site_.get(), parent, rect); FAILED(hr)) return hr;
+          return OLEOBJ_S_INVALIDVERB;
       }
     });
   }
@@ -187,6 +212,8 @@ class ActiveControl : public ControlBase<Interface>,
   }
   STDMETHODIMP Advise(IAdviseSink* sink, DWORD* cookie) override {
     if (!cookie) return E_POINTER;
+    *cookie = 0;
+    if (!sink) return E_INVALIDARG;
     if (!adviseHolder_) {
       if (HRESULT hr = CreateOleAdviseHolder(adviseHolder_.out()); FAILED(hr)) return hr;
     }
@@ -220,7 +247,12 @@ class ActiveControl : public ControlBase<Interface>,
       return S_OK;
     });
   }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
+  STDMETHODIMP UIDeactivate() override {
+    return guarded([&] {
+      uiDeactivate();
+      return S_OK;
+    });
+  }
   STDMETHODIMP SetObjectRects(LPCRECT pos, LPCRECT) override {
     if (!pos) return E_POINTER;
     return guarded([&] {
@@ -235,7 +267,15 @@ class ActiveControl : public ControlBase<Interface>,
     });
   }
   STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  // Keys go to the contained control that is UI-active, if any.
+  STDMETHODIMP TranslateAccelerator(LPMSG msg) override {
+    if (!msg) return E_INVALIDARG;
+    if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+    const typename Base::Entry entry(*this);
+    if (terminated_ || !activeChild_) return S_FALSE;
+    const ComPtr<IOleInPlaceActiveObject> child = activeChild_;
+    return child->TranslateAccelerator(msg);
+  }
   STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
   STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
@@ -253,7 +293,7 @@ class ActiveControl : public ControlBase<Interface>,
   STDMETHODIMP OnMnemonic(MSG*) override { return E_NOTIMPL; }
   STDMETHODIMP OnAmbientPropertyChange(DISPID id) override {
     return guarded([&] {
-      readAmbients();
+      readAmbients(false);
       form_.ambientChanged(id);
       return S_OK;
     });
@@ -296,8 +336,21 @@ class ActiveControl : public ControlBase<Interface>,
     if (out) *out = nullptr;
     return S_FALSE;
   }
-  STDMETHODIMP Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP Unfreeze(DWORD) override { return E_NOTIMPL; }
+  // A frozen view: the cookie is the aspect's; the page keeps drawing its own state meanwhile.
+  STDMETHODIMP Freeze(DWORD aspect, LONG, void*, DWORD* cookie) override {
+    if (!cookie) return E_POINTER;
+    *cookie = 0;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    *cookie = DVASPECT_CONTENT;
+    if (viewFrozen_) return VIEW_S_ALREADY_FROZEN;
+    viewFrozen_ = true;
+    return S_OK;
+  }
+  STDMETHODIMP Unfreeze(DWORD cookie) override {
+    if (!viewFrozen_ || cookie != DVASPECT_CONTENT) return OLE_E_NOCONNECTION;
+    viewFrozen_ = false;
+    return S_OK;
+  }
   STDMETHODIMP SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override {
     viewSink_ = sink;
     viewAspects_ = aspects;
@@ -324,19 +377,28 @@ class ActiveControl : public ControlBase<Interface>,
     return S_OK;
   }
   STDMETHODIMP IsDirty() override { return S_FALSE; }
-  STDMETHODIMP Load(LPSTREAM) override { return S_OK; }
+  STDMETHODIMP Load(LPSTREAM stream) override {
+    if (!stream) return E_POINTER;
+    return initialise();
+  }
   STDMETHODIMP Save(LPSTREAM, BOOL) override { return S_OK; }
   STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override {
     if (!size) return E_POINTER;
     size->QuadPart = 0;
     return S_OK;
   }
-  STDMETHODIMP InitNew() override { return S_OK; }
-  STDMETHODIMP Load(IPropertyBag*, IErrorLog*) override { return S_OK; }
+  STDMETHODIMP InitNew() override { return initialise(); }
+  STDMETHODIMP Load(IPropertyBag* bag, IErrorLog*) override {
+    if (!bag) return E_POINTER;
+    return initialise();
+  }
   STDMETHODIMP Save(IPropertyBag*, BOOL, BOOL) override { return S_OK; }
 
   // WindowOwner
-  void onTimerMessage() noexcept override {
+  void onTimerMessage(UINT_PTR id) noexcept override {
+    const typename Base::Entry entry(*this);
+    checkVisibility();
+    if (id != kRefreshTimer) return;
     HandlerState& state = handlerState();
     if (state.running > 0) {
       ++state.droppedTicks;
@@ -345,11 +407,45 @@ class ActiveControl : public ControlBase<Interface>,
     run([&] { onTick(); });
   }
   void onPaint(HDC dc) noexcept override {
+    if (terminated_) return;
     try {
       form_.draw(dc, POINT{0, 0});
     } catch (...) {
       // nothing is drawn rather than anything thrown through the window procedure
     }
+  }
+  void onVisibility(bool visible) noexcept override {
+    const typename Base::Entry entry(*this);
+    if (!visible) {
+      visible_ = false;
+      if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+    } else {
+      checkVisibility();
+    }
+  }
+  void onUserActivation() noexcept override {
+    const typename Base::Entry entry(*this);
+    uiActivate();
+  }
+  void onEndControl() noexcept override {
+    if (refs_ != 0) return;
+    refs_ = 1;
+    terminate();
+    delete this;
+  }
+
+  // ModalOwner
+  HWND modalOwnerWindow() noexcept override {
+    if (window_) return GetAncestor(window_, GA_ROOT);
+    HWND w = nullptr;
+    if (frame_ && SUCCEEDED(frame_->GetWindow(&w)) && w) return GetAncestor(w, GA_ROOT);
+    if (inPlaceSite_ && SUCCEEDED(inPlaceSite_->GetWindow(&w)) && w) return GetAncestor(w, GA_ROOT);
+    return nullptr;
+  }
+  bool enableFrameModeless(bool enable) noexcept override {
+    if (!frame_) return false;
+    frame_->EnableModeless(enable ? TRUE : FALSE);
+    return true;
   }
 
  protected:
@@ -359,9 +455,10 @@ class ActiveControl : public ControlBase<Interface>,
   // The termination handler; the contained controls still exist while it runs.
   virtual void onTerminate() noexcept {}
 
-  // Runs a life-cycle handler of the logic, counted as running.
+  // Runs a life-cycle handler of the logic, counted as running; none once the control has ended.
   template <class F>
   void run(F&& handler) noexcept {
+    if (terminated_) return;
     ++handlerState().running;
     std::forward<F>(handler)();
     --handlerState().running;
@@ -378,28 +475,65 @@ class ActiveControl : public ControlBase<Interface>,
   // Runs once, at Close or at the final release, whichever comes first.
   void terminate() noexcept final {
     if (terminated_) return;
+    ++handlerState().running;
+    onTerminate();
+    --handlerState().running;
     terminated_ = true;
-    run([&] { onTerminate(); });
     switchTimer(0);
-    form_.setWindow(nullptr);
-    form_.closeControls();
     deactivate();
+    form_.closeControls();
+    if (adviseHolder_) adviseHolder_->SendOnClose();
     adviseHolder_ = ComPtr<IOleAdviseHolder>();
     viewSink_ = ComPtr<IAdviseSink>();
     site_ = ComPtr<IOleClientSite>();
   }
 
  private:
+  bool ended() const noexcept override { return terminated_; }
+  HWND ownWindow() const noexcept override { return timerWindow_; }
+  const void* modalKey() noexcept { return static_cast<const void*>(static_cast<Base*>(this)); }
+
   template <class F>
   HRESULT guarded(F&& body) noexcept {
     if (HRESULT hr = Module::instance().checkThread(); FAILED(hr)) return hr;
+    const typename Base::Entry entry(*this);
     return boundary(std::forward<F>(body));
   }
 
-  void readAmbients() {
+  HRESULT initialise() {
+    if (initialised_) return CO_E_ALREADYINITIALIZED;
+    initialised_ = true;
+    return S_OK;
+  }
+
+  // Visible is shown on the screen: the window and every window it lies in. One that is shown
+  // while a window it lies in is hidden is watched until that one is shown too, since Windows
+  // tells a child nothing when its parent is shown.
+  void checkVisibility() noexcept {
+    if (!window_ || terminated_) return;
+    if (IsWindowVisible(window_)) {
+      if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+      becameVisible();
+      return;
+    }
+    visible_ = false;
+    if (timerWindow_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE))
+      SetTimer(timerWindow_, kVisibilityTimer, kVisibilityWatchMs, nullptr);
+  }
+
+  // The show handler, on every change from hidden to visible.
+  void becameVisible() {
+    if (visible_ || !window_ || terminated_) return;
+    visible_ = true;
+    run([&] { onShow(); });
+  }
+
+  // notify: the contained controls hear of the ambients that changed.
+  void readAmbients(bool notify = true) {
     ComPtr<IDispatch> ambients;
     ComPtr<IFontDisp> font;
     bool rightToLeft = false;
+    bool userMode = true;
     if (site_ && SUCCEEDED(site_->QueryInterface(IID_IDispatch, ambients.outVoid()))) {
       VARIANT v;
       VariantInit(&v);
@@ -414,9 +548,14 @@ class ActiveControl : public ControlBase<Interface>,
           v.vt == VT_BOOL)
         rightToLeft = v.boolVal == VARIANT_TRUE;
       VariantClear(&v);
+      if (SUCCEEDED(ambients->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v,
+                                     nullptr, nullptr)) &&
+          v.vt == VT_BOOL)
+        userMode = v.boolVal != VARIANT_FALSE;
+      VariantClear(&v);
     }
     // Missing ambients: the design's font for every control, left to right, user mode.
-    form_.setAmbients(font, rightToLeft);
+    form_.setAmbients(font, rightToLeft, userMode, notify);
   }
 
   HRESULT activate(IOleClientSite* site, HWND parent, LPCRECT rect) {
@@ -437,6 +576,8 @@ class ActiveControl : public ControlBase<Interface>,
       OLEINPLACEFRAMEINFO info{};
       info.cb = sizeof info;
       if (SUCCEEDED(inPlace->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info))) {
+        frame_ = frame;
+        document_ = document;
         const SIZE given{pos.right - pos.left, pos.bottom - pos.top};
         if (!hostRect_ || hostRect_->cx != given.cx || hostRect_->cy != given.cy) {
           hostRect_ = given;
@@ -449,62 +590,115 @@ class ActiveControl : public ControlBase<Interface>,
                                     RECT{pos.left, pos.top, pos.left + own.cx, pos.top + own.cy}, false);
       if (!window_) return HRESULT_FROM_WIN32(GetLastError());
       form_.setWindow(window_);
-      if (timerInterval_ > 0) SetTimer(window_, 1, static_cast<UINT>(timerInterval_), nullptr);
     }
     if (!visible_) {
-      visible_ = true;
+      // The window's own notice runs the show handler; a window already visible is seen here.
       ShowWindow(window_, SW_SHOWNA);
-      run([&] { onShow(); });
+      checkVisibility();
     }
     return S_OK;
   }
 
-  void deactivate() noexcept {
-    if (!window_) return;
-    form_.setWindow(nullptr);
-    DestroyWindow(window_);
-    window_ = nullptr;
-    visible_ = false;
-    if (inPlaceSite_) inPlaceSite_->OnInPlaceDeactivate();
-    inPlaceSite_ = ComPtr<IOleInPlaceSite>();
+  // UI-active: the host's site and frame hear of it, and the window has the focus.
+  HRESULT uiActivate() noexcept {
+    if (terminated_ || !window_ || !inPlaceSite_) return E_UNEXPECTED;
+    if (uiActive_) return S_OK;
+    uiActive_ = true;
+    const ComPtr<IOleInPlaceSite> site = inPlaceSite_;
+    site->OnUIActivate();
+    auto* self = static_cast<IOleInPlaceActiveObject*>(this);
+    if (frame_) frame_->SetActiveObject(self, nullptr);
+    if (document_) document_->SetActiveObject(self, nullptr);
+    HWND focus = GetFocus();
+    if (window_ && focus != window_ && !IsChild(window_, focus)) SetFocus(window_);
+    return S_OK;
   }
 
-  // The window stands where the host put it, at the control's own size; the host hears of it.
+  void uiDeactivate() noexcept {
+    if (!uiActive_) return;
+    uiActive_ = false;
+    setActiveChild(nullptr);
+    if (frame_) frame_->SetActiveObject(nullptr, nullptr);
+    if (document_) document_->SetActiveObject(nullptr, nullptr);
+    if (const ComPtr<IOleInPlaceSite> site = inPlaceSite_) site->OnUIDeactivate(FALSE);
+  }
+
+  // The contained control that takes the keys; the one before it is UI-deactivated.
+  void setActiveChild(IOleInPlaceActiveObject* active) noexcept {
+    if (activeChild_.get() == active) return;
+    const ComPtr<IOleInPlaceActiveObject> before =
+        std::exchange(activeChild_, ComPtr<IOleInPlaceActiveObject>(active));
+    ComPtr<IOleInPlaceObject> inPlace;
+    if (before && SUCCEEDED(before->QueryInterface(IID_IOleInPlaceObject, inPlace.outVoid())))
+      inPlace->UIDeactivate();
+  }
+
+  // The contained controls are deactivated before their windows' parent goes.
+  void deactivate() noexcept {
+    if (!window_) return;
+    uiDeactivate();
+    form_.setWindow(nullptr);
+    HWND window = std::exchange(window_, nullptr);
+    visible_ = false;
+    if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+    DestroyWindow(window);
+    frame_ = ComPtr<IOleInPlaceFrame>();
+    document_ = ComPtr<IOleInPlaceUIWindow>();
+    if (ComPtr<IOleInPlaceSite> site = std::move(inPlaceSite_)) site->OnInPlaceDeactivate();
+  }
+
+  // The window takes the rectangle the host gives. The host is asked once
+  // for each size of the control's own that differs from its rectangle, never again for the same
+  // one, so a host that answers with a rectangle of its choice settles the negotiation.
   void placeWindow() {
     if (!window_) return;
     const SIZE own = form_.pixelSize();
-    MoveWindow(window_, position_.x, position_.y, own.cx, own.cy, TRUE);
-    if (inPlaceSite_ && hostRect_ && (hostRect_->cx != own.cx || hostRect_->cy != own.cy)) {
-      const RECT r{position_.x, position_.y, position_.x + own.cx, position_.y + own.cy};
-      inPlaceSite_->OnPosRectChange(&r);
-    }
+    const SIZE given = hostRect_ ? *hostRect_ : own;
+    MoveWindow(window_, position_.x, position_.y, given.cx, given.cy, TRUE);
+    if (!inPlaceSite_ || !hostRect_ || (hostRect_->cx == own.cx && hostRect_->cy == own.cy)) return;
+    if (askedSize_ && askedSize_->cx == own.cx && askedSize_->cy == own.cy) return;
+    askedSize_ = own;
+    const RECT r{position_.x, position_.y, position_.x + own.cx, position_.y + own.cy};
+    ComPtr<IOleInPlaceSite> site = inPlaceSite_;
+    site->OnPosRectChange(&r);
   }
 
   void switchTimer(int32_t ms) {
     timerInterval_ = ms;
-    if (!window_) return;
-    if (ms > 0) {
-      SetTimer(window_, 1, static_cast<UINT>(ms), nullptr);
+    if (!timerWindow_) return;
+    if (ms > 0 && !terminated_) {
+      SetTimer(timerWindow_, kRefreshTimer, static_cast<UINT>(ms), nullptr);
     } else {
-      KillTimer(window_, 1);
+      KillTimer(timerWindow_, kRefreshTimer);
     }
   }
+
+  static constexpr UINT_PTR kRefreshTimer = 1, kVisibilityTimer = 2;
+  static constexpr UINT kVisibilityWatchMs = 100;
 
   CLSID clsid_;
   Text settings_;
   ControlForm form_;
   ComPtr<IOleClientSite> site_;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
+  ComPtr<IOleInPlaceFrame> frame_;
+  ComPtr<IOleInPlaceUIWindow> document_;
+  ComPtr<IOleInPlaceActiveObject> activeChild_;
+  bool uiActive_ = false;
   ComPtr<IOleAdviseHolder> adviseHolder_;
   ComPtr<IAdviseSink> viewSink_;
   DWORD viewAspects_ = 0;
   DWORD viewFlags_ = 0;
   HWND window_ = nullptr;
+  HWND timerWindow_ = nullptr;
   POINT position_{};
+  std::optional<SIZE> askedSize_;
   std::optional<SIZEL> hostExtent_;
   std::optional<SIZE> hostRect_;
   bool visible_ = false;
   bool terminated_ = false;
+  bool initialised_ = false;
+  bool viewFrozen_ = false;
   int frozen_ = 0;
   int32_t timerInterval_ = 0;
   std::atomic<long> refs_{1};

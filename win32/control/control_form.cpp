@@ -40,7 +40,7 @@ void ControlForm::createControls() {
     } else {
       e.site = ComPtr<Site>::adopt(new Site(*this, d));
       try {
-        e.site->create(progIdOf(d.kind, settings_));
+        e.site->create(progIdOf(d.kind, settings_), licenceKeyOf(d.kind, settings_));
         e.object =
             std::make_shared<ContainedControl>(e.site, std::make_shared<ComObject>(e.site->dispatch()));
       } catch (const Failure& f) {
@@ -75,19 +75,50 @@ void ControlForm::closeControls() noexcept {
 }
 
 void ControlForm::setWindow(HWND window) {
-  // The contained controls' windows are children of ours and go with it.
+  // The contained controls' windows are children of ours and go with it: they are deactivated
+  // before it goes, and come back in the next one.
   if (window != window_)
     for (Entry& e : entries_)
       if (e.site && !e.failure) e.site->deactivate();
   window_ = window;
+  if (!window) return;
   for (Entry& e : entries_)
     if (e.site && !e.failure) e.site->activate();
   composition_.arrange();
 }
 
-void ControlForm::setAmbients(ComPtr<IFontDisp> font, bool rightToLeft) {
+void ControlForm::setAmbients(ComPtr<IFontDisp> font, bool rightToLeft, bool userMode, bool notify) {
+  const bool fontChanged = notify && font.get() != font_.get(), modeChanged = notify && userMode != userMode_;
   font_ = std::move(font);
   rightToLeft_ = rightToLeft;
+  userMode_ = userMode;
+  if (modeChanged) ambientChanged(DISPID_AMBIENT_USERMODE);
+  if (fontChanged) ambientChanged(DISPID_AMBIENT_FONT);
+}
+
+// Without one from the host, the container's standard font, as a form has one.
+ComPtr<IFontDisp> ControlForm::ambientFont() {
+  if (font_) return font_;
+  if (!ownFont_) {
+    FONTDESC desc{sizeof(FONTDESC),
+                  const_cast<LPOLESTR>(L"MS Sans Serif"),
+                  {},
+                  FW_NORMAL,
+                  ANSI_CHARSET,
+                  FALSE,
+                  FALSE,
+                  FALSE};
+    desc.cySize.int64 = 82500;  // 8.25 points
+    OleCreateFontIndirect(&desc, IID_IFontDisp, ownFont_.outVoid());
+  }
+  return ownFont_;
+}
+
+std::vector<ComPtr<IUnknown>> ControlForm::containedObjects() {
+  std::vector<ComPtr<IUnknown>> out;
+  for (const Entry& e : entries_)
+    if (e.site && !e.failure && e.site->control()) out.emplace_back(e.site->control());
+  return out;
 }
 
 void ControlForm::ambientChanged(DISPID id) noexcept {

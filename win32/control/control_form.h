@@ -29,9 +29,10 @@ class ControlForm final : public Form, public SiteOwner {
   void createControls();
   // The contained controls are closed and released.
   void closeControls() noexcept;
-  // The container's own window: contained controls become active in it.
+  // The container's own window: contained controls become active in it; none deactivates them.
   void setWindow(HWND window);
-  void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft);
+  // The host's ambients; the contained controls hear of those that changed.
+  void setAmbients(ComPtr<IFontDisp> font, bool rightToLeft, bool userMode, bool notify);
   // Told once for every change of what the control shows (for the view's advise sink).
   void onViewChange(std::function<void()> changed) { viewChanged_ = std::move(changed); }
   void ambientChanged(DISPID id) noexcept;
@@ -51,8 +52,26 @@ class ControlForm final : public Form, public SiteOwner {
   HWND ownerWindow() override { return window_; }
   float twipsPerPixelX() override { return pitch_.x; }
   float twipsPerPixelY() override { return pitch_.y; }
-  ComPtr<IFontDisp> ambientFont() override { return font_; }
+  ComPtr<IFontDisp> ambientFont() override;
   bool rightToLeft() override { return rightToLeft_; }
+  bool userMode() override { return userMode_; }
+  std::vector<ComPtr<IUnknown>> containedObjects() override;
+  void enableModeless(bool enable) override {
+    if (onModeless_) onModeless_(enable);
+  }
+  // What a contained control's modal state is passed on to.
+  void setModelessHandler(std::function<void(bool)> handler) { onModeless_ = std::move(handler); }
+  void childUIActivated() override {
+    if (onChildUIActive_) onChildUIActive_();
+  }
+  void childActiveObject(IOleInPlaceActiveObject* active) override {
+    if (onChildActiveObject_) onChildActiveObject_(active);
+  }
+  // What a contained control's UI activation and its active object are passed on to.
+  void setUIHandlers(std::function<void()> activated, std::function<void(IOleInPlaceActiveObject*)> active) {
+    onChildUIActive_ = std::move(activated);
+    onChildActiveObject_ = std::move(active);
+  }
   void windowsChanged() override { composition_.arrange(); }
 
  private:
@@ -78,7 +97,12 @@ class ControlForm final : public Form, public SiteOwner {
   HWND window_ = nullptr;
   controls::Pitch pitch_;
   ComPtr<IFontDisp> font_;
+  ComPtr<IFontDisp> ownFont_;
   bool rightToLeft_ = false;
+  bool userMode_ = true;
+  std::function<void(bool)> onModeless_;
+  std::function<void()> onChildUIActive_;
+  std::function<void(IOleInPlaceActiveObject*)> onChildActiveObject_;
   Composition composition_;
   std::function<void()> viewChanged_;
 };

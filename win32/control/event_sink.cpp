@@ -3,6 +3,7 @@
 #include <olectl.h>
 
 #include "win32/hresult.h"
+#include "win32/module.h"
 
 namespace vestrano::win32 {
 
@@ -55,6 +56,7 @@ class Sink final : public Unknown<IDispatch> {
   }
 
  private:
+  ModuleLock lock_;  // the control holds it until it is told to let go
   IID events_;
   DISPID id_;
   std::function<void(int16_t&)> handler_;

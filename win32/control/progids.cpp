@@ -52,6 +52,16 @@ Text progIdOf(ControlKind kind, const Text& settings) {
   return n > 0 ? fromWide(buffer, n) : Text(r->progId);
 }
 
+Text licenceKeyOf(ControlKind kind, const Text& settings) {
+  const Row* r = rowOf(kind);
+  if (!r) return Text();
+  wchar_t buffer[512];
+  const Text key(r->key);
+  const DWORD n = GetPrivateProfileStringW(wide(Text(kLicenceSection)), wide(key), L"", buffer,
+                                           static_cast<DWORD>(std::size(buffer)), wide(settings));
+  return fromWide(buffer, n);
+}
+
 int16_t serviceStufeOf(const Text& settings) {
   constexpr int16_t kDefault = PageSettings::kDefaultServiceStufe;
   const UINT v = GetPrivateProfileIntW(L"Page", L"ServiceStufe", kDefault, wide(settings));

@@ -19,6 +19,11 @@ TextView defaultProgIdOf(ControlKind kind) noexcept;
 // settings: the full path of the settings file.
 Text progIdOf(ControlKind kind, const Text& settings);
 
+// The runtime licence key of kind's class from the settings file's [Licence] section, under the
+// same key as its ProgID; empty without one.
+inline constexpr TextView kLicenceSection = u"Licence";
+Text licenceKeyOf(ControlKind kind, const Text& settings);
+
 // The page's ServiceStufe from the settings file's [Page] section, the installation's default
 // without one.
 int16_t serviceStufeOf(const Text& settings);

@@ -1,5 +1,7 @@
 #include "win32/control/site.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "controls/members.h"
@@ -43,6 +45,8 @@ STDMETHODIMP Site::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IOleControlSite*>(this);
   } else if (iid == IID_IDispatch) {
     *out = static_cast<IDispatch*>(this);
+  } else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) {
+    *out = static_cast<IOleInPlaceFrame*>(this);
   } else {
     return E_NOINTERFACE;  // windowless sites among them: every control of ours has a window
   }
@@ -62,11 +66,28 @@ Text Site::displayName() const {
   return name;
 }
 
-void Site::create(const Text& progId) {
+void Site::create(const Text& progId, const Text& licenceKey) {
   CLSID clsid;
   check(CLSIDFromProgID(wide(progId), &clsid));
+  ComPtr<IClassFactory> factory;
+  check(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.outVoid()));
   ComPtr<IUnknown> unknown;
-  check(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.outVoid()));
+  ComPtr<IClassFactory2> licensed;
+  HRESULT hr = E_FAIL;
+  if (!licenceKey.empty() && SUCCEEDED(factory->QueryInterface(IID_IClassFactory2, licensed.outVoid()))) {
+    const Bstr key(licenceKey);
+    hr = licensed->CreateInstanceLic(nullptr, nullptr, IID_IUnknown, key.get(), unknown.outVoid());
+  } else {
+    hr = factory->CreateInstance(nullptr, IID_IUnknown, unknown.outVoid());
+  }
+  if (hr == CLASS_E_NOTLICENSED) {
+    const Text why = licenceKey.empty() ? u"and the settings file gives none for it"
+                                        : u"and the settings file's key for it was refused";
+    throw Failure(err::kCannotCreate, u"ActiveX component can't create object: " + progId +
+                                          u" needs a runtime licence key, " + why);
+  }
+  check(hr);
+  if (!unknown) throw Failure::of(err::kCannotCreate);
   check(unknown->QueryInterface(IID_IDispatch, dispatch_.outVoid()));
   // A control without the control protocol is still reached by dispatch; it is only not shown.
   if (SUCCEEDED(unknown->QueryInterface(IID_IOleObject, object_.outVoid()))) {
@@ -80,6 +101,70 @@ void Site::create(const Text& progId) {
     object_->SetHostNames(L"Vestrano", nullptr);
     SIZEL size{himetricOf(width_), himetricOf(height_)};
     object_->SetExtent(DVASPECT_CONTENT, &size);
+  }
+  applyDesign();
+}
+
+namespace {
+
+// A property put by dispatch identifier; false when the control refuses it.
+bool putMember(IDispatch* d, DISPID id, VARIANT& value) {
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&value, &named, 1, 1};
+  return SUCCEEDED(
+      d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr));
+}
+
+DISPID idOfName(IDispatch* d, const wchar_t* name) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = DISPID_UNKNOWN;
+  return SUCCEEDED(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) ? id : DISPID_UNKNOWN;
+}
+
+}  // namespace
+
+// The design's properties, as a form host loads a control's stored ones: before any step of the
+// logic reads them. A property the control refuses keeps the control's own value.
+void Site::applyDesign() {
+  if (!dispatch_) return;
+  IDispatch* d = dispatch_.get();
+  if (!design_.text.empty()) {
+    if (const DISPID id = idOfName(d, L"Text"); id != DISPID_UNKNOWN) {
+      VARIANT v;
+      v.vt = VT_BSTR;
+      v.bstrVal = Bstr(design_.text).release();
+      putMember(d, id, v);
+      VariantClear(&v);
+    }
+  }
+  if (design_.backColor) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = *design_.backColor;
+    putMember(d, DISPID_BACKCOLOR, v);
+  }
+  if (design_.font) {
+    VARIANT font;
+    VariantInit(&font);
+    DISPPARAMS none{};
+    if (SUCCEEDED(d->Invoke(DISPID_FONT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &font,
+                            nullptr, nullptr)) &&
+        font.vt == VT_DISPATCH && font.pdispVal) {
+      VARIANT v;
+      if (!design_.font->name.empty()) {
+        v.vt = VT_BSTR;
+        v.bstrVal = Bstr(design_.font->name).release();
+        putMember(font.pdispVal, DISPID_FONT_NAME, v);
+        VariantClear(&v);
+      }
+      v.vt = VT_CY;
+      v.cyVal.int64 = std::llround(static_cast<double>(design_.font->size) * 10000.0);
+      putMember(font.pdispVal, DISPID_FONT_SIZE, v);
+      v.vt = VT_BOOL;
+      v.boolVal = design_.font->bold ? VARIANT_TRUE : VARIANT_FALSE;
+      putMember(font.pdispVal, DISPID_FONT_BOLD, v);
+    }
+    VariantClear(&font);
   }
 }
 
@@ -120,7 +205,10 @@ void Site::activate() {
 }
 
 void Site::deactivate() noexcept {
-  if (active_ && inPlace_) inPlace_->InPlaceDeactivate();
+  if (active_ && inPlace_) {
+    const ComPtr<IOleInPlaceObject> inPlace = inPlace_;
+    inPlace->InPlaceDeactivate();
+  }
   // A control that does not call back is inactive all the same: its window went with ours.
   active_ = false;
   inPlace_ = ComPtr<IOleInPlaceObject>();
@@ -210,10 +298,6 @@ STDMETHODIMP Site::GetMoniker(DWORD, DWORD, IMoniker** out) {
   if (out) *out = nullptr;
   return E_NOTIMPL;
 }
-STDMETHODIMP Site::GetContainer(IOleContainer** out) {
-  if (out) *out = nullptr;
-  return E_NOINTERFACE;
-}
 
 STDMETHODIMP Site::GetWindow(HWND* out) {
   if (!out) return E_POINTER;
@@ -234,9 +318,11 @@ STDMETHODIMP Site::OnInPlaceDeactivate() {
 STDMETHODIMP Site::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT pos,
                                     LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
   if (!frame || !document || !pos || !clip) return E_POINTER;
-  // No frame and no document window: the contained controls get no menus or toolbars of ours.
-  *frame = nullptr;
-  *document = nullptr;
+  // The site is frame and document window both: no menus or toolbars, the container's window.
+  *frame = static_cast<IOleInPlaceFrame*>(this);
+  AddRef();
+  *document = static_cast<IOleInPlaceFrame*>(this);
+  AddRef();
   *pos = pixelRect();
   *clip = *pos;
   if (info) {
@@ -247,9 +333,194 @@ STDMETHODIMP Site::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindo
   }
   return S_OK;
 }
+namespace {
+
+// The extender: the container's Name, Left, Top, Width, Height and Visible of one control, in twips.
+class Extender final : public Unknown<IDispatch> {
+ public:
+  explicit Extender(ComPtr<Site> site) : site_(std::move(site)) {}
+  bool answers(REFIID iid) const override { return iid == IID_IDispatch; }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    if (!n) return E_POINTER;
+    *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+    if (out) *out = nullptr;
+    return DISP_E_BADINDEX;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!names || !ids || count == 0 || !names[0]) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    const Text name = fromWide(names[0], wcslen(names[0]));
+    if (equalsNoCase(name, u"Name")) {
+      ids[0] = kName;
+    } else if (const DispId id = extenderIdOf(name)) {
+      ids[0] = id;
+    } else {
+      return DISP_E_UNKNOWNNAME;
+    }
+    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    if (!params || (params->cArgs > 0 && !params->rgvarg)) return E_INVALIDARG;
+    return boundary([&]() -> HRESULT {
+      if (flags & DISPATCH_PROPERTYGET) {
+        if (params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        if (!result) return E_POINTER;
+        VariantInit(result);
+        if (id == kName) {
+          result->bstrVal = Bstr(site_->design().name).release();
+          result->vt = VT_BSTR;
+          return S_OK;
+        }
+        toVariant(site_->extender(id), *result);
+        return S_OK;
+      }
+      if (flags & DISPATCH_PROPERTYPUT) {
+        if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+        if (id == kName) return DISP_E_MEMBERNOTFOUND;  // read-only
+        site_->setExtender(id, fromVariant(params->rgvarg[0]));
+        return S_OK;
+      }
+      return DISP_E_MEMBERNOTFOUND;
+    });
+  }
+
+ private:
+  static constexpr DISPID kName = DISPID_VALUE;
+  ModuleLock lock_;
+  ComPtr<Site> site_;
+};
+
+class Objects final : public Unknown<IEnumUnknown> {
+ public:
+  Objects(std::vector<ComPtr<IUnknown>> items, size_t at) : items_(std::move(items)), at_(at) {}
+  bool answers(REFIID iid) const override { return iid == IID_IEnumUnknown; }
+  STDMETHODIMP Next(ULONG wanted, IUnknown** out, ULONG* fetched) override {
+    if (!out || (wanted > 1 && !fetched)) return E_POINTER;
+    ULONG n = 0;
+    for (; n < wanted && at_ < items_.size(); ++n, ++at_) {
+      out[n] = items_[at_].get();
+      out[n]->AddRef();
+    }
+    if (fetched) *fetched = n;
+    return n == wanted ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG n) override {
+    at_ = std::min<size_t>(items_.size(), at_ + n);
+    return at_ < items_.size() ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IEnumUnknown** out) override {
+    if (!out) return E_POINTER;
+    return boundary([&] {
+      *out = new Objects(items_, at_);
+      return S_OK;
+    });
+  }
+
+ private:
+  ModuleLock lock_;
+  std::vector<ComPtr<IUnknown>> items_;
+  size_t at_;
+};
+
+// The container of the contained controls, as they were when it was asked for.
+class Container final : public Unknown<IOleContainer> {
+ public:
+  explicit Container(std::vector<ComPtr<IUnknown>> objects) : objects_(std::move(objects)) {}
+  bool answers(REFIID iid) const override { return iid == IID_IParseDisplayName || iid == IID_IOleContainer; }
+  STDMETHODIMP ParseDisplayName(IBindCtx*, LPOLESTR, ULONG* eaten, IMoniker** out) override {
+    if (eaten) *eaten = 0;
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP EnumObjects(DWORD flags, IEnumUnknown** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return boundary([&] {
+      // Every contained control is an embedding of ours; there are no links or pseudo-objects.
+      *out = new Objects(flags & OLECONTF_EMBEDDINGS ? objects_ : std::vector<ComPtr<IUnknown>>{}, 0);
+      return S_OK;
+    });
+  }
+  STDMETHODIMP LockContainer(BOOL) override { return S_OK; }
+
+ private:
+  ModuleLock lock_;
+  std::vector<ComPtr<IUnknown>> objects_;
+};
+
+}  // namespace
+
 STDMETHODIMP Site::GetExtendedControl(IDispatch** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return boundary([&] {
+    *out = new Extender(ComPtr<Site>(this));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP Site::GetContainer(IOleContainer** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return boundary([&] {
+    *out = new Container(owner_.containedObjects());
+    return S_OK;
+  });
+}
+
+// Container units are twips, as the extender's.
+STDMETHODIMP Site::TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) {
+  if (!himetric || !container) return E_POINTER;
+  if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
+    container->x = static_cast<float>(himetric->x * 1440.0 / 2540.0);
+    container->y = static_cast<float>(himetric->y * 1440.0 / 2540.0);
+    return S_OK;
+  }
+  if (flags & XFORMCOORDS_CONTAINERTOHIMETRIC) {
+    himetric->x = std::lround(container->x * 2540.0 / 1440.0);
+    himetric->y = std::lround(container->y * 2540.0 / 1440.0);
+    return S_OK;
+  }
+  return E_INVALIDARG;
+}
+
+STDMETHODIMP Site::OnUIActivate() {
+  return boundary([&] {
+    owner_.childUIActivated();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP Site::SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) {
+  return boundary([&] {
+    owner_.childActiveObject(active);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP Site::SetBorderSpace(LPCBORDERWIDTHS widths) {
+  if (!widths) return S_OK;
+  const bool none = widths->left == 0 && widths->top == 0 && widths->right == 0 && widths->bottom == 0;
+  return none ? S_OK : INPLACE_E_NOTOOLSPACE;
+}
+
+STDMETHODIMP Site::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS widths) {
+  if (!widths) return E_POINTER;
+  for (LONG& w : widths->width) w = 0;
+  return S_OK;
+}
+
+STDMETHODIMP Site::EnableModeless(BOOL enable) {
+  owner_.enableModeless(enable != FALSE);
+  return S_OK;
 }
 
 STDMETHODIMP Site::GetTypeInfoCount(UINT* n) {
@@ -275,7 +546,7 @@ STDMETHODIMP Site::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARI
     switch (id) {
       case DISPID_AMBIENT_USERMODE:
         result->vt = VT_BOOL;
-        result->boolVal = VARIANT_TRUE;
+        result->boolVal = owner_.userMode() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
       case DISPID_AMBIENT_RIGHTTOLEFT:
         result->vt = VT_BOOL;

@@ -7,9 +7,12 @@
 #include <olectl.h>
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/design.h"
 #include "platform/object.h"
 #include "win32/com.h"
+#include "win32/module.h"
 
 namespace vestrano::win32 {
 
@@ -26,16 +29,33 @@ class SiteOwner {
   virtual bool rightToLeft() = 0;
   // A contained control's window was made or destroyed: the design's stacking is restored.
   virtual void windowsChanged() {}
+  // The container's own user mode, as its host says it (true without one).
+  virtual bool userMode() = 0;
+  // The contained controls' objects, for the container the sites give.
+  virtual std::vector<ComPtr<IUnknown>> containedObjects() = 0;
+  // A modal state of a contained control, passed on to the container's own frame.
+  virtual void enableModeless(bool enable) = 0;
+  // A contained control became UI-active (the container becomes UI-active too), or told its frame
+  // which object of it takes the keys (none: it no longer does).
+  virtual void childUIActivated() = 0;
+  virtual void childActiveObject(IOleInPlaceActiveObject* active) = 0;
 };
 
-class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite, public IDispatch {
+// The site is also the contained control's in-place frame and document window: no menus, tools or
+// borders, its window the container's.
+class Site final : public IOleClientSite,
+                   public IOleInPlaceSite,
+                   public IOleControlSite,
+                   public IDispatch,
+                   public IOleInPlaceFrame {
  public:
   Site(SiteOwner& owner, const DesignControl& design);
   Site(const Site&) = delete;
   Site& operator=(const Site&) = delete;
 
-  // Creates the control and sites it; throws Failure when it cannot be created.
-  void create(const Text& progId);
+  // Creates the control, with its runtime licence key when it has one, and sites it; throws
+  // Failure when it cannot be created.
+  void create(const Text& progId, const Text& licenceKey = Text());
   // In-place activates a visible control once the container has a window; hides an invisible one.
   void activate();
   // The container's window goes: an active control leaves it first, to come back in the next one.
@@ -75,7 +95,7 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP CanInPlaceActivate() override;
   STDMETHODIMP OnInPlaceActivate() override;
-  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override;
   STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT pos,
                                 LPRECT clip, LPOLEINPLACEFRAMEINFO info) override;
   STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
@@ -88,7 +108,7 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   STDMETHODIMP OnControlInfoChanged() override { return S_OK; }
   STDMETHODIMP LockInPlaceActive(BOOL) override { return S_OK; }
   STDMETHODIMP GetExtendedControl(IDispatch** out) override;
-  STDMETHODIMP TransformCoords(POINTL*, POINTF*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override;
   STDMETHODIMP TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
   STDMETHODIMP OnFocus(BOOL) override { return S_OK; }
   STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
@@ -98,12 +118,25 @@ class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleCon
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                       UINT*) override;
+  // IOleInPlaceUIWindow, IOleInPlaceFrame
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS widths) override;
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject* active, LPCOLESTR) override;
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS widths) override;
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return S_OK; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL enable) override;
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
  private:
   ~Site() = default;
   Text displayName() const;
   void adoptExtent() const;
+  void applyDesign();
 
+  ModuleLock lock_;  // a foreign control may hold its site after the page has gone
   SiteOwner& owner_;
   DesignControl design_;
   float left_, top_;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/com.h"
 #include "tests/win32/client/check.h"
+#include "win32/com.h"
 
 namespace vestrano::win32::test {
 
@@ -42,6 +42,10 @@ class Doubles {
     call<void (*)(const wchar_t*, HRESULT)>("DoublesFail")(operation, hr);
   }
   long live() { return call<long (*)()>("DoublesLiveObjects")(); }
+  // f(data) runs once, inside the error server's next ErrMessage.
+  void duringReport(void (*f)(void*), void* data) {
+    call<void (*)(void (*)(void*), void*)>("DoublesDuringReport")(f, data);
+  }
 
  private:
   template <class F>
@@ -66,6 +70,20 @@ class ControlDoubles {
     return call<HRESULT (*)(const wchar_t*, short*)>("ControlDoublesClick")(label, &key);
   }
   long live() { return call<long (*)()>("ControlDoublesLive")(); }
+  // The class needs the runtime licence key (none: no more).
+  void requireLicence(const wchar_t* coclass, const wchar_t* key) {
+    call<void (*)(const wchar_t*, const wchar_t*)>("ControlDoublesRequireLicence")(coclass, key);
+  }
+  // The double named label is clicked and UI-activates itself.
+  HRESULT uiActivate(const wchar_t* label) {
+    return call<HRESULT (*)(const wchar_t*)>("ControlDoublesUIActivate")(label);
+  }
+  // The client site the double named label holds.
+  ComPtr<IOleClientSite> site(const wchar_t* label) {
+    ComPtr<IOleClientSite> s;
+    call<HRESULT (*)(const wchar_t*, IOleClientSite**)>("ControlDoublesSite")(label, s.out());
+    return s;
+  }
 
  private:
   template <class F>

@@ -8,12 +8,13 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/identity.h"
+#include "tests/win32/client/variant_text.h"
 #include "vestrano_doubles.h"
 #include "win32/com.h"
-#include "tests/win32/client/variant_text.h"
 
 namespace vestrano::win32::doubles {
 
@@ -170,6 +171,9 @@ class PathResolverDouble final : public Dual<_PathResolver> {
   }
 };
 
+void (*g_duringReport)(void*) = nullptr;
+void* g_duringReportData = nullptr;
+
 // Dispatch only, by name, so that the journal sees the arguments exactly as the caller sent them.
 class ErrorServerDouble final : public IDispatch {
  public:
@@ -214,6 +218,9 @@ class ErrorServerDouble final : public IDispatch {
     line += L")";
     if (!(flags & DISPATCH_METHOD)) line += L" flags " + std::to_wstring(flags);
     record(line);
+    // The host's reaction to a report, once: what a host that closes a page from there does.
+    if (id == 1 && g_duringReport)
+      std::exchange(g_duringReport, nullptr)(std::exchange(g_duringReportData, nullptr));
     const HRESULT hr = failureFor(id == 1 ? L"ErrMessage" : L"CloseMe");
     if (FAILED(hr) && e) {
       *e = EXCEPINFO{};
@@ -375,3 +382,9 @@ extern "C" __declspec(dllexport) void DoublesFail(const wchar_t* operation, HRES
 }
 
 extern "C" __declspec(dllexport) long DoublesLiveObjects() { return state().live; }
+
+// Called once, inside the error server's next ErrMessage, with data.
+extern "C" __declspec(dllexport) void DoublesDuringReport(void (*f)(void*), void* data) {
+  g_duringReport = f;
+  g_duringReportData = data;
+}

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/com.h"
 #include "tests/win32/client/client.h"
+#include "win32/com.h"
 
 namespace vestrano::win32::test {
 
@@ -316,7 +316,8 @@ TEST_CASE("lifecycle", "page life cycle at every screen width") {
                size_t{6});
       CHECK_EQ(count(controls, L"Batterie(5) put Variable = BSTR \"Ch1.T_diagnose<.mb_accu_capacity>\""),
                size_t{1});
-      CHECK_EQ(count(controls, L"VersionInd put Text = BSTR \"Version "), size_t{1});
+      // The design's text at creation, then the panel's own.
+      CHECK_EQ(count(controls, L"VersionInd put Text = BSTR \"Version "), size_t{2});
       CHECK_EQ(count(controls, L"Ver2 put"), size_t{0});
       CHECK_EQ(count(controls, L"Ver2 DoVerb"), size_t{0});  // invisible: never activated
       // The page reports its own size, whatever it was given.
@@ -350,7 +351,9 @@ TEST_CASE("ticks", "refresh on real timer ticks") {
   CHECK_EQ(accu, temp);
   const auto controls = controlJournal();
   CHECK_EQ(count(controls, L"DiagnosePic(0) put BackColor = &I4 65535"), size_t{1});
-  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{1});  // only the first reading
+  // The design's colour at creation, then only the first reading's.
+  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor"), size_t{2});
+  CHECK_EQ(count(controls, L"DiagnosePic(1) put BackColor = &"), size_t{1});
 }
 
 // A host in another order, without ambients and without the show verb: the same life cycle, the
@@ -566,17 +569,16 @@ TEST_CASE("lifecycle", "ambient changes, frozen events and persistence") {
     CHECK(stat.cbSize.QuadPart <= max.QuadPart);
     const LARGE_INTEGER start{};
     data->Seek(start, STREAM_SEEK_SET, nullptr);
-    CHECK_HR(stream->Load(data.get()), S_OK);
-    ULARGE_INTEGER at{};
-    data->Seek(start, STREAM_SEEK_CUR, &at);
-    CHECK_EQ(at.QuadPart, stat.cbSize.QuadPart);  // read exactly what was written
+    // Initialised once already, by InitNew: a second initialisation is refused.
+    CHECK_HR(stream->Load(data.get()), CO_E_ALREADYINITIALIZED);
+    CHECK_HR(stream->Load(nullptr), E_POINTER);
   }
   ComPtr<IPersistPropertyBag> bag;
   CHECK_HR(page.object->QueryInterface(IID_IPersistPropertyBag, bag.outVoid()), S_OK);
   if (bag) {
-    CHECK_HR(bag->InitNew(), S_OK);
+    CHECK_HR(bag->InitNew(), CO_E_ALREADYINITIALIZED);
     CHECK_HR(bag->Save(nullptr, TRUE, TRUE), S_OK);
-    CHECK_HR(bag->Load(nullptr, nullptr), S_OK);
+    CHECK_HR(bag->Load(nullptr, nullptr), E_POINTER);
   }
   // The page still refreshes after it all.
   const size_t before = count(doubles().journal(), L"VariableAccess.read(\"Ch1.T_diagnose2<.mb_temp_ist>\")");

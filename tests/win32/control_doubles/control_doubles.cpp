@@ -34,7 +34,8 @@ struct State {
   std::map<std::wstring, HRESULT> failures;  // "create Footer", "DiagnosePic(1) put BackColor", ...
   std::vector<ControlDouble*> alive;
   std::atomic<long> live{0};
-  std::map<std::wstring, int> made;  // instances made per class, for labels without a site name
+  std::map<std::wstring, int> made;               // instances made per class, for labels without a site name
+  std::map<std::wstring, std::wstring> licences;  // class: the runtime key it needs, this machine has none
 };
 State& state() {
   static State* s = new State();  // never freed: nothing is released under the loader lock
@@ -239,7 +240,7 @@ class FontDouble final : public IDispatch {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_CY;
-    v.cyVal.int64 = 262500;  // 26.25 points until the container's design says otherwise
+    v.cyVal.int64 = 82500;  // the toolkit's 8.25 points until the container's design says otherwise
     defaults_[DISPID_FONT_SIZE] = v;
   }
   ~FontDouble() { --state().live; }
@@ -291,6 +292,7 @@ class ControlDouble final : public IDispatch,
                             public IConnectionPointContainer,
                             public IOleObject,
                             public IOleInPlaceObject,
+                            public IOleInPlaceActiveObject,
                             public IOleControl,
                             public IViewObject2,
                             public IPersistStreamInit {
@@ -383,6 +385,8 @@ class ControlDouble final : public IDispatch,
       *out = static_cast<IOleObject*>(this);
     } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) {
       *out = static_cast<IOleInPlaceObject*>(this);
+    } else if (iid == IID_IOleInPlaceActiveObject) {
+      *out = static_cast<IOleInPlaceActiveObject*>(this);
     } else if (iid == IID_IOleControl) {
       *out = static_cast<IOleControl*>(this);
     } else if (iid == IID_IViewObject || iid == IID_IViewObject2) {
@@ -542,7 +546,42 @@ class ControlDouble final : public IDispatch,
     site->OnInPlaceDeactivate();
     return S_OK;
   }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
+  STDMETHODIMP UIDeactivate() override {
+    if (!uiActive_) return S_OK;
+    uiActive_ = false;
+    record(label_ + L" UIDeactivate");
+    if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);
+    return S_OK;
+  }
+  // IOleInPlaceActiveObject: the keys that reach the control.
+  STDMETHODIMP TranslateAccelerator(LPMSG msg) override {
+    if (!msg) return E_INVALIDARG;
+    record(label_ + L" TranslateAccelerator key " + std::to_wstring(msg->wParam));
+    return S_OK;
+  }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  // What a control does when it is clicked: UI-active through its site, its frame told.
+  HRESULT uiActivate() {
+    if (!inPlaceSite_) return E_UNEXPECTED;
+    if (HRESULT hr = inPlaceSite_->OnUIActivate(); FAILED(hr)) return hr;
+    ComPtr<IOleInPlaceFrame> frame;
+    ComPtr<IOleInPlaceUIWindow> document;
+    RECT pos{}, clip{};
+    OLEINPLACEFRAMEINFO info{};
+    info.cb = sizeof info;
+    if (HRESULT hr = inPlaceSite_->GetWindowContext(frame.out(), document.out(), &pos, &clip, &info);
+        FAILED(hr))
+      return hr;
+    if (!frame) return E_UNEXPECTED;  // OLE promises one
+    frame->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), label_.c_str());
+    if (document) document->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), label_.c_str());
+    uiActive_ = true;
+    record(label_ + L" UI-active");
+    return S_OK;
+  }
   STDMETHODIMP SetObjectRects(LPCRECT pos, LPCRECT) override {
     if (!pos) return E_POINTER;
     rect_ = *pos;
@@ -729,6 +768,7 @@ class ControlDouble final : public IDispatch,
   std::map<DISPID, VARIANT> defaults_;
   ComPtr<FontDouble> font_;
   ComPtr<IOleClientSite> site_;
+  bool uiActive_ = false;
   ComPtr<IOleInPlaceSite> inPlaceSite_;
   HWND window_ = nullptr;
   RECT rect_{};
@@ -754,12 +794,14 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window, message, w, l);
 }
 
-class Factory final : public IClassFactory {
+// A class that needs a licence is created only with its runtime key, as a licensed control on a
+// machine without a design-time licence.
+class Factory final : public IClassFactory2 {
  public:
   explicit Factory(const Kind& kind) : kind_(kind) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+    if (iid == IID_IUnknown || iid == IID_IClassFactory || iid == IID_IClassFactory2) {
       *out = this;
       AddRef();
       return S_OK;
@@ -777,16 +819,54 @@ class Factory final : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    record(std::wstring(L"create ") + kind_.coclass);
+    if (licence()) {
+      record(std::wstring(L"create ") + kind_.coclass + L" refused: no licence");
+      return CLASS_E_NOTLICENSED;
+    }
+    return create(iid, out, L"");
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+  STDMETHODIMP GetLicInfo(LICINFO* info) override {
+    if (!info) return E_POINTER;
+    info->cbLicInfo = sizeof(LICINFO);
+    info->fRuntimeKeyAvail = licence() != nullptr;
+    info->fLicVerified = licence() == nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP RequestLicKey(DWORD, BSTR* key) override {
+    if (!key) return E_POINTER;
+    *key = nullptr;
+    return CLASS_E_NOTLICENSED;  // only a licensed machine could give one
+  }
+  STDMETHODIMP CreateInstanceLic(IUnknown* outer, IUnknown* reserved, REFIID iid, BSTR key,
+                                 PVOID* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (reserved) return E_INVALIDARG;
+    const std::wstring* needed = licence();
+    const std::wstring given(key ? key : L"", SysStringLen(key));
+    if (needed && given != *needed) {
+      record(std::wstring(L"create ") + kind_.coclass + L" refused: key \"" + given + L"\"");
+      return CLASS_E_NOTLICENSED;
+    }
+    return create(iid, out, needed ? L" with its key" : L"");
+  }
+
+ private:
+  const std::wstring* licence() const {
+    const auto it = state().licences.find(kind_.coclass);
+    return it == state().licences.end() ? nullptr : &it->second;
+  }
+  HRESULT create(REFIID iid, void** out, const wchar_t* how) {
+    record(std::wstring(L"create ") + kind_.coclass + how);
     if (const HRESULT hr = failureFor(std::wstring(L"create ") + kind_.coclass); FAILED(hr)) return hr;
     auto* control = new ControlDouble(kind_);
     const HRESULT hr = control->QueryInterface(iid, out);
     control->Release();
     return hr;
   }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
- private:
   const Kind& kind_;
   std::atomic<long> refs_{1};
 };
@@ -873,6 +953,17 @@ extern "C" __declspec(dllexport) void ControlDoublesReset() {
   state().journal.clear();
   state().failures.clear();
   state().made.clear();
+  state().licences.clear();
+}
+
+// The class needs a runtime licence from now on: key, or none when key is null.
+extern "C" __declspec(dllexport) void ControlDoublesRequireLicence(const wchar_t* coclass,
+                                                                   const wchar_t* key) {
+  if (key) {
+    state().licences[coclass] = key;
+  } else {
+    state().licences.erase(coclass);
+  }
 }
 
 // The journal, one call a line; the length it needs when the buffer is too small.
@@ -902,3 +993,18 @@ extern "C" __declspec(dllexport) HRESULT ControlDoublesClick(const wchar_t* labe
 }
 
 extern "C" __declspec(dllexport) long ControlDoublesLive() { return state().live; }
+
+// The client site the double named label holds, with a reference of the caller's.
+extern "C" __declspec(dllexport) HRESULT ControlDoublesSite(const wchar_t* label, IOleClientSite** out) {
+  *out = nullptr;
+  for (ControlDouble* c : state().alive)
+    if (c->label() == label) return c->GetClientSite(out);
+  return E_INVALIDARG;
+}
+
+// The double named label is clicked: it becomes UI-active as a control does.
+extern "C" __declspec(dllexport) HRESULT ControlDoublesUIActivate(const wchar_t* label) {
+  for (ControlDouble* c : state().alive)
+    if (c->label() == label) return c->uiActivate();
+  return E_INVALIDARG;
+}
