@@ -705,33 +705,51 @@ HRESULT putBool(IDispatch* d, DISPID id) {
   return d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
 }
 
-TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every change and only of those") {
-  doubles().setVariable(L"parameter<.aufloesung>", i2v(1280));
-  setWorld(scenario()[0], nullptr);
-  ComPtr<IDispatch> panel = createByProgId(L"Vestrano.Ver1");
-  if (!panel) return;
+// The panel alone at 1280 in the scenario's first world, its view advised to a counting sink, and
+// closed at the end.
+struct ViewedPanel {
+  ComPtr<IDispatch> panel;
   ComPtr<IViewObject> view;
-  CHECK_HR(panel->QueryInterface(IID_IViewObject, view.outVoid()), S_OK);
-  if (!view) return;
   ComPtr<CountingSink> sink = ComPtr<CountingSink>::adopt(new CountingSink());
-  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, 0, sink.get()), S_OK);
-  CHECK_HR(putBool(panel.get(), 0x68030006), S_OK);  // BildInit: the set-up
-  CHECK_HR(putBool(panel.get(), 0x68030005), S_OK);  // BildShow: the background
+  bool open() {
+    doubles().setVariable(L"parameter<.aufloesung>", i2v(1280));
+    setWorld(scenario()[0], nullptr);
+    panel = createByProgId(L"Vestrano.Ver1");
+    if (!panel) return false;
+    CHECK_HR(panel->QueryInterface(IID_IViewObject, view.outVoid()), S_OK);
+    if (!view) return false;
+    CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, 0, sink.get()), S_OK);
+    return true;
+  }
+  ~ViewedPanel() {
+    ComPtr<IOleObject> ole;
+    if (panel && SUCCEEDED(panel->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
+  }
+};
+
+TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every change and only of those") {
+  ViewedPanel viewed;
+  if (!viewed.open()) return;
+  IDispatch* const panel = viewed.panel.get();
+  IViewObject* const view = viewed.view.get();
+  CountingSink* const sink = viewed.sink.get();
+  CHECK_HR(putBool(panel, 0x68030006), S_OK);  // BildInit: the set-up
+  CHECK_HR(putBool(panel, 0x68030005), S_OK);  // BildShow: the background
   const int afterSetUp = sink->changes;
   CHECK(afterSetUp > 0);
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);  // the first reading draws every row
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);  // the first reading draws every row
   const int afterFirst = sink->changes;
   CHECK(afterFirst > afterSetUp);
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, afterFirst);  // nothing changed, nothing told
   doubles().setVariable(kRowVariables[0], i2v(0));
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, afterFirst + 1);  // one status picture; the box's colour is its own
   // Told only once when asked so.
-  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, ADVF_ONLYONCE, sink.get()), S_OK);
+  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, ADVF_ONLYONCE, sink), S_OK);
   doubles().setVariable(kRowVariables[0], i2v(1));
   doubles().setVariable(kRowVariables[1], i2v(0));
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, afterFirst + 2);
 
   // The panel is 1280 x 765 at its own size; drawn at that size, at half of it and at twice it.
@@ -765,25 +783,19 @@ TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every c
   CHECK(half.at(649, 391) != 0xFF00FF);
   CHECK_EQ(half.at(651, 393), 0xFF00FFu);
   CHECK_EQ(half.at(5, 5), 0xFF00FFu);
-  ComPtr<IOleObject> ole;
-  if (SUCCEEDED(panel->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
 }
 
 // Frozen, the view keeps drawing what it showed at the freeze, at any bounds, and tells nothing of
 // the readings meanwhile; thawed, it tells once and draws its state again.
 TEST_CASE("view", "a frozen view draws its state at the freeze until thawed") {
-  doubles().setVariable(L"parameter<.aufloesung>", i2v(1280));
-  setWorld(scenario()[0], nullptr);
-  ComPtr<IDispatch> panel = createByProgId(L"Vestrano.Ver1");
-  if (!panel) return;
-  ComPtr<IViewObject> view;
-  CHECK_HR(panel->QueryInterface(IID_IViewObject, view.outVoid()), S_OK);
-  if (!view) return;
-  ComPtr<CountingSink> sink = ComPtr<CountingSink>::adopt(new CountingSink());
-  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, 0, sink.get()), S_OK);
-  CHECK_HR(putBool(panel.get(), 0x68030006), S_OK);  // BildInit
-  CHECK_HR(putBool(panel.get(), 0x68030005), S_OK);  // BildShow
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);  // the first reading
+  ViewedPanel viewed;
+  if (!viewed.open()) return;
+  IDispatch* const panel = viewed.panel.get();
+  IViewObject* const view = viewed.view.get();
+  CountingSink* const sink = viewed.sink.get();
+  CHECK_HR(putBool(panel, 0x68030006), S_OK);  // BildInit
+  CHECK_HR(putBool(panel, 0x68030005), S_OK);  // BildShow
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);  // the first reading
   const RECTL ownBounds{0, 0, 1280, 765}, halfBounds{0, 0, 640, 382};
   auto draw = [&](Drawing& d, const RECTL& b) {
     CHECK_HR(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, d.dc, &b, nullptr, nullptr, 0),
@@ -803,7 +815,7 @@ TEST_CASE("view", "a frozen view draws its state at the freeze until thawed") {
   CHECK_HR(view->Freeze(DVASPECT_CONTENT, -1, nullptr, &cookie), S_OK);
   const int told = sink->changes;
   doubles().setVariable(kRowVariables[0], i2v(0));
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, told);  // nothing told while frozen
   Drawing frozen(1280, 765), frozenHalf(640, 382);
   draw(frozen, ownBounds);
@@ -830,10 +842,8 @@ TEST_CASE("view", "a frozen view draws its state at the freeze until thawed") {
   draw(after, ownBounds);
   CHECK(differing(after, before) > 0);
   // Nothing changed since: nothing more told.
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, told + 1);
-  ComPtr<IOleObject> ole;
-  if (SUCCEEDED(panel->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
 }
 
 // The page drawn whole at 800: the panel in it, all 448 of its rows (6720 twips) and nothing
