@@ -29,13 +29,21 @@ constexpr DesignControl timer() {
   return c;
 }
 
-// Bottom to top: the language selector lies over the footer's band. The footer's own design
-// property mithilfe is false, which is also the simulated footer's default.
+// Stored false: the footer's own default is not ours to rely on.
+constexpr DesignFlag kFooterFlags[] = {{u"mithilfe", false}};
+
+constexpr DesignControl footer() {
+  DesignControl c = make(u"Fußzeile", ControlKind::Footer, 0, 13740, 19200, 1620);
+  c.flags = kFooterFlags;
+  return c;
+}
+
+// Bottom to top: the language selector lies over the footer's band.
 constexpr DesignControl kControls[] = {
     make(u"Ver2", ControlKind::Ver2, 0, 5730, 1425, 945, false),
     make(u"Ver1", ControlKind::Ver1, 0, 3030, 1350, 2355, false),
     make(u"Header", ControlKind::Header, 0, 0, 19200, 1560),
-    make(u"Fußzeile", ControlKind::Footer, 0, 13740, 19200, 1620),
+    footer(),
     title(),
     make(u"VWLanguage", ControlKind::VWSLangSelect, 825, 14415, 450, 450),
     timer(),

@@ -33,6 +33,13 @@ struct FontDesign {
   float size = 0.0f;  // points
 };
 
+// A stored property of a foreign control that only the control knows, set by name as a form host
+// loads it; a control without the member keeps its own.
+struct DesignFlag {
+  TextView name;
+  bool value = false;
+};
+
 struct BarDesign {
   int16_t minimum = 0;
   int16_t maximum = 0;
@@ -53,6 +60,7 @@ struct DesignControl {
   std::optional<FontDesign> font{};
   std::optional<BarDesign> bar{};
   int32_t interval = 0;  // timer, milliseconds
+  std::span<const DesignFlag> flags{};
 };
 
 // The design of one control: its surface and its contained controls, bottom to top.

@@ -17,9 +17,11 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "win32/control/control_form.h"
 #include "win32/control/progids.h"
+#include "win32/control/view_snapshot.h"
 #include "win32/control_base.h"
 
 namespace vestrano::win32 {
@@ -310,6 +312,10 @@ class ActiveControl : public ControlBase<Interface>,
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     if (!dc || !bounds) return E_INVALIDARG;
     return guarded([&] {
+      if (viewFrozen_ && !snapshot_.empty()) {
+        snapshot_.drawInto(dc, *bounds);
+        return S_OK;
+      }
       const int saved = SaveDC(dc);
       IntersectClipRect(dc, bounds->left, bounds->top, bounds->right, bounds->bottom);
       const SIZE own = form_.pixelSize();
@@ -336,19 +342,26 @@ class ActiveControl : public ControlBase<Interface>,
     if (out) *out = nullptr;
     return S_FALSE;
   }
-  // A frozen view: the cookie is the aspect's; the page keeps drawing its own state meanwhile.
+  // A frozen view draws what it showed when frozen, and tells of changes only once thawed (a
+  // banded print of it stays one picture). The cookie is the aspect's.
   STDMETHODIMP Freeze(DWORD aspect, LONG, void*, DWORD* cookie) override {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     *cookie = DVASPECT_CONTENT;
     if (viewFrozen_) return VIEW_S_ALREADY_FROZEN;
-    viewFrozen_ = true;
-    return S_OK;
+    return guarded([&] {
+      snapshot_.take(form_.pixelSize(), [&](HDC dc) { form_.draw(dc, POINT{0, 0}); });
+      viewFrozen_ = true;
+      changedWhileFrozen_ = false;
+      return S_OK;
+    });
   }
   STDMETHODIMP Unfreeze(DWORD cookie) override {
     if (!viewFrozen_ || cookie != DVASPECT_CONTENT) return OLE_E_NOCONNECTION;
     viewFrozen_ = false;
+    snapshot_.reset();
+    if (std::exchange(changedWhileFrozen_, false)) viewChanged();
     return S_OK;
   }
   STDMETHODIMP SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override {
@@ -466,6 +479,10 @@ class ActiveControl : public ControlBase<Interface>,
 
   // The view's sink hears of every change of what the control shows.
   void viewChanged() noexcept {
+    if (viewFrozen_) {
+      changedWhileFrozen_ = true;
+      return;
+    }
     if (!viewSink_ || !(viewAspects_ & DVASPECT_CONTENT)) return;
     const ComPtr<IAdviseSink> sink = viewSink_;
     if (viewFlags_ & ADVF_ONLYONCE) viewSink_ = ComPtr<IAdviseSink>();
@@ -699,6 +716,8 @@ class ActiveControl : public ControlBase<Interface>,
   bool terminated_ = false;
   bool initialised_ = false;
   bool viewFrozen_ = false;
+  bool changedWhileFrozen_ = false;
+  ViewSnapshot snapshot_;
   int frozen_ = 0;
   int32_t timerInterval_ = 0;
   std::atomic<long> refs_{1};

@@ -166,6 +166,17 @@ void Site::applyDesign() {
     }
     VariantClear(&font);
   }
+  // Looked up by name: a control that does not know one is loaded without it, as a form host
+  // ignores a stored property its control lacks.
+  for (const DesignFlag& flag : design_.flags) {
+    const Text name(flag.name);
+    const DISPID id = idOfName(d, wide(name));
+    if (id == DISPID_UNKNOWN) continue;
+    VARIANT v;
+    v.vt = VT_BOOL;
+    v.boolVal = flag.value ? VARIANT_TRUE : VARIANT_FALSE;
+    putMember(d, id, v);
+  }
 }
 
 void Site::adoptExtent() const {

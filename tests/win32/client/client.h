@@ -62,7 +62,8 @@ class ControlDoubles {
  public:
   void reset() { call<void (*)()>("ControlDoublesReset")(); }
   std::vector<std::wstring> journal();
-  // key: "create VWSPicBox", "<label> put <member>", "<class> put <member>"; S_OK clears it.
+  // key: "create VWSPicBox", "<label> put <member>", "<class> put <member>", "name <member>";
+  // S_OK clears it.
   void fail(const wchar_t* key, HRESULT hr) {
     call<void (*)(const wchar_t*, HRESULT)>("ControlDoublesFail")(key, hr);
   }

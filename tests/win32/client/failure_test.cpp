@@ -2,9 +2,9 @@
 // crash; and the table from HRESULTs and EXCEPINFO to the logic's numbers.
 #include <olectl.h>
 
+#include "tests/win32/client/client.h"
 #include "win32/bridge.h"
 #include "win32/hresult.h"
-#include "tests/win32/client/client.h"
 
 namespace vestrano::win32::test {
 namespace {
@@ -124,6 +124,28 @@ class Recorder final : public Object {
   }
   Variant value;
 };
+
+// The bridge's wrapper of a logic object, handed out as an automation value and copied by its
+// receiver, keeps the server loaded until the receiver lets go. The server code here is the
+// client's own copy, so that its count is of the wrappers made here.
+TEST_CASE("failure", "a wrapper of the logic's objects keeps the server until its last release") {
+  CHECK_HR(DllCanUnloadNow(), S_OK);
+  auto recorder = std::make_shared<Recorder>();
+  VARIANT handed;
+  toVariant(Variant::object(recorder), handed);
+  CHECK_EQ(handed.vt, VT_DISPATCH);
+  VARIANT kept;
+  VariantInit(&kept);
+  CHECK_HR(VariantCopy(&kept, &handed), S_OK);
+  VariantClear(&handed);
+  recorder.reset();  // the logic let go; the receiver has the only reference
+  CHECK_HR(DllCanUnloadNow(), S_FALSE);
+  // Still whole: the receiver calls it.
+  const DISPID value = idOfName(kept.pdispVal, L"Value");
+  CHECK(value != DISPID_UNKNOWN);
+  VariantClear(&kept);
+  CHECK_HR(DllCanUnloadNow(), S_OK);
+}
 
 TEST_CASE("failure", "the bridge both ways: any automation type, write-back, failures as EXCEPINFO") {
   auto recorder = std::make_shared<Recorder>();

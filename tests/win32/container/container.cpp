@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/win32/client/client.h"
+#include "tests/win32/client/test_site.h"
 #include "win32/com.h"
 
 namespace vestrano::win32::test {
@@ -84,97 +85,12 @@ HWND hostWindow() {
   return window;
 }
 
-// Client site, in-place site and ambient properties of a form: user mode, left to right.
-class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-      *out = static_cast<IOleClientSite*>(this);
-    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-      *out = static_cast<IOleInPlaceSite*>(this);
-    } else if (iid == IID_IDispatch && offersAmbients) {
-      *out = static_cast<IDispatch*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  STDMETHODIMP SaveObject() override { return S_OK; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
-    *m = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetContainer(IOleContainer** c) override {
-    *c = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP ShowObject() override { return S_OK; }
-  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
-  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
-  STDMETHODIMP GetWindow(HWND* w) override {
-    *w = hostWindow();
-    return S_OK;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
-  STDMETHODIMP OnInPlaceActivate() override {
-    ++activations;
-    return S_OK;
-  }
-  STDMETHODIMP OnUIActivate() override { return S_OK; }
-  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
-                                LPOLEINPLACEFRAMEINFO) override {
-    *f = nullptr;
-    *d = nullptr;
-    *pos = rect;
-    *clip = rect;
-    return S_OK;
-  }
-  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
-  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
-  STDMETHODIMP OnInPlaceDeactivate() override {
-    ++deactivations;
-    return S_OK;
-  }
-  STDMETHODIMP DiscardUndoState() override { return S_OK; }
-  STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
-  STDMETHODIMP OnPosRectChange(LPCRECT r) override {
-    if (r) reported = *r;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
-    if (!r) return E_POINTER;
-    VariantInit(r);
-    if (id != DISPID_AMBIENT_USERMODE && id != DISPID_AMBIENT_RIGHTTOLEFT) return DISP_E_MEMBERNOTFOUND;
-    r->vt = VT_BOOL;
-    r->boolVal = id == DISPID_AMBIENT_USERMODE || rightToLeft ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
-  RECT rect{0, 0, 640, 480};  // a wrong size at first: the page keeps its own
-  RECT reported{};
-  bool rightToLeft = false;
-  bool offersAmbients = true;
-  int activations = 0, deactivations = 0;
-
- private:
-  long refs_ = 1;
-};
+// A form's site: user mode, left to right, and at first a wrong size (the page keeps its own).
+TestSite* newFormSite() {
+  auto* site = new TestSite(hostWindow(), RECT{0, 0, 640, 480});
+  site->offersAmbients = true;
+  return site;
+}
 
 // Messages for ms milliseconds, as a form's message loop delivers them.
 void pump(DWORD ms) {
@@ -194,7 +110,7 @@ void pump(DWORD ms) {
 // The page in a form, from creation to the end.
 struct Page {
   ComPtr<IOleObject> object;
-  ComPtr<FormSite> site = ComPtr<FormSite>::adopt(new FormSite());
+  ComPtr<TestSite> site = ComPtr<TestSite>::adopt(newFormSite());
 
   // Creates, sites and activates the page, first at a wrong size and then at its own.
   bool open(SIZE own) {

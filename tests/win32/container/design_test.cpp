@@ -66,6 +66,45 @@ TEST_CASE("design", "texts and fonts of the design, and the font sizes placed fr
   }
 }
 
+// The footer's stored property, set by name at creation; a footer that lacks the member, or refuses
+// it, is loaded without it as a form host does, and nothing is reported.
+TEST_CASE("design", "the footer's mithilfe, and a footer without it") {
+  const std::wstring footer = L"Fu\u00DFzeile";
+  const std::wstring put = footer + L" put mithilfe = BOOL 0";
+  const std::wstring refused = footer + L" put mithilfe";
+  struct Case {
+    const wchar_t* failKey;  // or none
+    std::wstring journal;    // what the footer records of it, or nothing
+  };
+  const Case cases[] = {
+      {nullptr, put}, {L"name mithilfe", L""}, {refused.c_str(), put + L" failed on demand"}};
+  for (const Case& c : cases) {
+    std::printf("  footer %ls\n", c.failKey ? c.failKey : L"with mithilfe");
+    doubles().reset();
+    doubles().setProject(setup().project.c_str());
+    controlDoubles().reset();
+    if (c.failKey) controlDoubles().fail(c.failKey, c.failKey == refused ? E_FAIL : DISP_E_UNKNOWNNAME);
+    panelVariables(1280);
+    {
+      HostPage page;
+      if (!page.open()) return CHECK(!"the page opens");
+      const auto controls = controlDoubles().journal();
+      std::vector<std::wstring> lines;
+      for (const std::wstring& line : controls)
+        if (line.rfind(refused, 0) == 0) lines.push_back(line);
+      CHECK_EQ(lines.size(), c.journal.empty() ? size_t{0} : size_t{1});
+      if (!lines.empty()) CHECK(lines[0] == c.journal);
+      // Set before the footer is shown, as a stored property is.
+      if (!lines.empty()) CHECK(indexOf(controls, refused) < indexOf(controls, footer + L" DoVerb"));
+      // The footer is there all the same: shown, its keys set by the show handler.
+      CHECK(count(controls, footer + L" DoVerb") > 0);
+      CHECK(count(controls, footer + L" put TasteFreigabe") > 0);
+      CHECK_EQ(count(doubles().journal(), L"ErrorMessageServer.ErrMessage("), size_t{0});
+    }
+    if (c.failKey) controlDoubles().fail(c.failKey, S_OK);
+  }
+}
+
 // In the second variant the first panel is never built, yet its texts are the design's.
 TEST_CASE("design", "the second variant: the first panel's design texts") {
   wchar_t temp[MAX_PATH];

@@ -79,6 +79,7 @@ constexpr Member kFooterMembers[] = {
     {0x68030004, L"TasteFreigabe", VT_BOOL, kPut, true},
     {0x68030006, L"TasteFarbe", VT_I4, kPut, true},
     {0x68030007, L"TasteBild", VT_BSTR, kPut, true},
+    {0x68030008, L"mithilfe", VT_BOOL, kGetPut},
 };
 constexpr Member kVer2Members[] = {
     {0x68030000, L"Lesen", VT_BOOL, kPut},   {0x68030001, L"Anzeige", VT_BOOL, kPut},
@@ -223,6 +224,8 @@ HRESULT invokeTable(std::span<const Member> members, Values& values, const std::
 HRESULT idsOfNames(std::span<const Member> members, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!names || !ids || count == 0) return E_INVALIDARG;
   for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  // A test plays a control that lacks a member by failing its name.
+  if (FAILED(failureFor(std::wstring(L"name ") + names[0]))) return DISP_E_UNKNOWNNAME;
   for (const Member& m : members) {
     if (_wcsicmp(names[0], m.name) == 0) {
       ids[0] = m.id;
@@ -975,7 +978,8 @@ extern "C" __declspec(dllexport) int ControlDoublesJournal(wchar_t* buffer, int 
   return static_cast<int>(all.size());
 }
 
-// key: "create CLASS", "LABEL put MEMBER" or "CLASS put MEMBER"; S_OK makes it work again.
+// key: "create CLASS", "LABEL put MEMBER", "CLASS put MEMBER" or "name MEMBER" (every control
+// lacks it); S_OK makes it work again.
 extern "C" __declspec(dllexport) void ControlDoublesFail(const wchar_t* key, HRESULT hr) {
   if (SUCCEEDED(hr)) {
     state().failures.erase(key);

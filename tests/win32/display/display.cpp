@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/win32/client/client.h"
+#include "tests/win32/client/test_site.h"
 #include "tests/win32/display/dump.h"
 #include "tests/win32/display/frame.h"
 #include "win32/com.h"
@@ -168,69 +169,6 @@ TEST_CASE("scenario", "the simulated runtime's scripts of the scenario") {
 
 // --- the page in a top-level window ---
 
-class FormSite final : public IOleClientSite, public IOleInPlaceSite {
- public:
-  explicit FormSite(HWND window, RECT rect) : window_(window), rect_(rect) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-      *out = static_cast<IOleClientSite*>(this);
-    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-      *out = static_cast<IOleInPlaceSite*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  STDMETHODIMP SaveObject() override { return S_OK; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
-    *m = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetContainer(IOleContainer** c) override {
-    *c = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP ShowObject() override { return S_OK; }
-  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
-  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
-  STDMETHODIMP GetWindow(HWND* w) override {
-    *w = window_;
-    return S_OK;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
-  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
-  STDMETHODIMP OnUIActivate() override { return S_OK; }
-  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
-                                LPOLEINPLACEFRAMEINFO) override {
-    *f = nullptr;
-    *d = nullptr;
-    *pos = rect_;
-    *clip = rect_;
-    return S_OK;
-  }
-  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
-  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
-  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
-  STDMETHODIMP DiscardUndoState() override { return S_OK; }
-  STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
-  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
-
- private:
-  HWND window_;
-  RECT rect_;
-  long refs_ = 1;
-};
-
 // Paints of the windows the test watches, and the areas they repainted, since the last reset.
 struct PaintLog {
   std::map<HWND, int> paints;
@@ -365,7 +303,7 @@ HRGN expectedRepaint(const Dump& before, const Dump& after) {
     const DumpControl *b = before.find(name), *a = after.find(name);
     if (!a || !b) continue;
     const bool changed = b->visible != a->visible || b->left != a->left || b->top != a->top ||
-                   b->width != a->width || b->height != a->height || b->look != a->look;
+                         b->width != a->width || b->height != a->height || b->look != a->look;
     if (!changed) continue;
     if (b->visible) add(*b);
     if (a->visible) add(*a);
@@ -508,7 +446,8 @@ bool openPage(World& w) {
   if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, w.object.outVoid())))
     return false;
   const RECT rect{0, 0, s.width, s.height};
-  ComPtr<FormSite> site = ComPtr<FormSite>::adopt(new FormSite(w.host, rect));
+  // A site without ambient properties.
+  ComPtr<TestSite> site = ComPtr<TestSite>::adopt(new TestSite(w.host, rect));
   CHECK_HR(w.object->SetClientSite(site.get()), S_OK);
   ComPtr<IPersistStreamInit> persist;
   if (SUCCEEDED(w.object->QueryInterface(IID_IPersistStreamInit, persist.outVoid()))) persist->InitNew();
@@ -766,33 +705,51 @@ HRESULT putBool(IDispatch* d, DISPID id) {
   return d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
 }
 
-TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every change and only of those") {
-  doubles().setVariable(L"parameter<.aufloesung>", i2v(1280));
-  setWorld(scenario()[0], nullptr);
-  ComPtr<IDispatch> panel = createByProgId(L"Vestrano.Ver1");
-  if (!panel) return;
+// The panel alone at 1280 in the scenario's first world, its view advised to a counting sink, and
+// closed at the end.
+struct ViewedPanel {
+  ComPtr<IDispatch> panel;
   ComPtr<IViewObject> view;
-  CHECK_HR(panel->QueryInterface(IID_IViewObject, view.outVoid()), S_OK);
-  if (!view) return;
   ComPtr<CountingSink> sink = ComPtr<CountingSink>::adopt(new CountingSink());
-  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, 0, sink.get()), S_OK);
-  CHECK_HR(putBool(panel.get(), 0x68030006), S_OK);  // BildInit: the set-up
-  CHECK_HR(putBool(panel.get(), 0x68030005), S_OK);  // BildShow: the background
+  bool open() {
+    doubles().setVariable(L"parameter<.aufloesung>", i2v(1280));
+    setWorld(scenario()[0], nullptr);
+    panel = createByProgId(L"Vestrano.Ver1");
+    if (!panel) return false;
+    CHECK_HR(panel->QueryInterface(IID_IViewObject, view.outVoid()), S_OK);
+    if (!view) return false;
+    CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, 0, sink.get()), S_OK);
+    return true;
+  }
+  ~ViewedPanel() {
+    ComPtr<IOleObject> ole;
+    if (panel && SUCCEEDED(panel->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
+  }
+};
+
+TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every change and only of those") {
+  ViewedPanel viewed;
+  if (!viewed.open()) return;
+  IDispatch* const panel = viewed.panel.get();
+  IViewObject* const view = viewed.view.get();
+  CountingSink* const sink = viewed.sink.get();
+  CHECK_HR(putBool(panel, 0x68030006), S_OK);  // BildInit: the set-up
+  CHECK_HR(putBool(panel, 0x68030005), S_OK);  // BildShow: the background
   const int afterSetUp = sink->changes;
   CHECK(afterSetUp > 0);
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);  // the first reading draws every row
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);  // the first reading draws every row
   const int afterFirst = sink->changes;
   CHECK(afterFirst > afterSetUp);
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, afterFirst);  // nothing changed, nothing told
   doubles().setVariable(kRowVariables[0], i2v(0));
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, afterFirst + 1);  // one status picture; the box's colour is its own
   // Told only once when asked so.
-  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, ADVF_ONLYONCE, sink.get()), S_OK);
+  CHECK_HR(view->SetAdvise(DVASPECT_CONTENT, ADVF_ONLYONCE, sink), S_OK);
   doubles().setVariable(kRowVariables[0], i2v(1));
   doubles().setVariable(kRowVariables[1], i2v(0));
-  CHECK_HR(putBool(panel.get(), 0x68030004), S_OK);
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
   CHECK_EQ(sink->changes, afterFirst + 2);
 
   // The panel is 1280 x 765 at its own size; drawn at that size, at half of it and at twice it.
@@ -826,8 +783,67 @@ TEST_CASE("view", "Draw scales into its bounds; the advise sink hears of every c
   CHECK(half.at(649, 391) != 0xFF00FF);
   CHECK_EQ(half.at(651, 393), 0xFF00FFu);
   CHECK_EQ(half.at(5, 5), 0xFF00FFu);
-  ComPtr<IOleObject> ole;
-  if (SUCCEEDED(panel->QueryInterface(IID_IOleObject, ole.outVoid()))) ole->Close(OLECLOSE_NOSAVE);
+}
+
+// Frozen, the view keeps drawing what it showed at the freeze, at any bounds, and tells nothing of
+// the readings meanwhile; thawed, it tells once and draws its state again.
+TEST_CASE("view", "a frozen view draws its state at the freeze until thawed") {
+  ViewedPanel viewed;
+  if (!viewed.open()) return;
+  IDispatch* const panel = viewed.panel.get();
+  IViewObject* const view = viewed.view.get();
+  CountingSink* const sink = viewed.sink.get();
+  CHECK_HR(putBool(panel, 0x68030006), S_OK);  // BildInit
+  CHECK_HR(putBool(panel, 0x68030005), S_OK);  // BildShow
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);  // the first reading
+  const RECTL ownBounds{0, 0, 1280, 765}, halfBounds{0, 0, 640, 382};
+  auto draw = [&](Drawing& d, const RECTL& b) {
+    CHECK_HR(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, d.dc, &b, nullptr, nullptr, 0),
+             S_OK);
+    GdiFlush();
+  };
+  auto differing = [](const Drawing& a, const Drawing& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+  };
+  Drawing before(1280, 765);
+  draw(before, ownBounds);
+
+  DWORD cookie = 0;
+  CHECK_HR(view->Freeze(DVASPECT_CONTENT, -1, nullptr, &cookie), S_OK);
+  const int told = sink->changes;
+  doubles().setVariable(kRowVariables[0], i2v(0));
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
+  CHECK_EQ(sink->changes, told);  // nothing told while frozen
+  Drawing frozen(1280, 765), frozenHalf(640, 382);
+  draw(frozen, ownBounds);
+  draw(frozenHalf, halfBounds);
+  CHECK_EQ(differing(frozen, before), 0);
+  // Scaled: each pixel is one of the picture at the freeze around twice its place.
+  int scaled = 0, samples = 0;
+  for (int y = 1; y < 381; y += 7) {
+    for (int x = 1; x < 639; x += 7) {
+      bool found = false;
+      for (int dy = -1; dy <= 2 && !found; ++dy)
+        for (int dx = -1; dx <= 2 && !found; ++dx)
+          found = frozenHalf.at(x, y) == before.at(2 * x + dx, 2 * y + dy);
+      scaled += !found;
+      ++samples;
+    }
+  }
+  std::printf("  scaled: %d of %d samples not from the frozen picture\n", scaled, samples);
+  CHECK_EQ(scaled, 0);
+
+  CHECK_HR(view->Unfreeze(cookie), S_OK);
+  CHECK_EQ(sink->changes, told + 1);  // the change made meanwhile, told once
+  Drawing after(1280, 765);
+  draw(after, ownBounds);
+  CHECK(differing(after, before) > 0);
+  // Nothing changed since: nothing more told.
+  CHECK_HR(putBool(panel, 0x68030004), S_OK);
+  CHECK_EQ(sink->changes, told + 1);
 }
 
 // The page drawn whole at 800: the panel in it, all 448 of its rows (6720 twips) and nothing
