@@ -265,8 +265,9 @@ std::vector<std::wstring> startPictures(const std::wstring& project) {
 }
 
 struct Figures {
-  double tick = 0, reads = 0, emptyMessage = 0, datenLesen = 0, failingTick = 0, start = 0, controlsAlone = 0,
-         pictures = 0, creation = 0, activation = 0, firstStart = 0;
+  double tick = 0, reads = 0, emptyMessage = 0, datenLesen = 0, windowLong = 0, windowVisible = 0,
+         failingTick = 0, start = 0, controlsAlone = 0, pictures = 0, creation = 0, activation = 0,
+         firstStart = 0;
   double allocationsPerTick = -1;
   long lookupsPerReport = -1;
 };
@@ -380,8 +381,16 @@ int run(const wchar_t* project, int rounds, bool check) {
     value.boolVal = VARIANT_TRUE;
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&value, &named, 1, 1};
-    std::vector<double> messageTimes, assignTimes;
+    std::vector<double> messageTimes, assignTimes, longTimes, visibleTimes;
+    volatile LONG_PTR sink = 0;
     for (int r = 0; r < rounds; ++r) {
+      const double l0 = seconds();
+      for (int i = 0; i < kTicks; ++i) sink = sink + GetWindowLongPtrW(window, GWLP_USERDATA);
+      const double l1 = seconds();
+      for (int i = 0; i < kTicks; ++i) sink = sink + IsWindowVisible(window);
+      const double l2 = seconds();
+      longTimes.push_back((l1 - l0) / kTicks);
+      visibleTimes.push_back((l2 - l1) / kTicks);
       const double t0 = seconds();
       for (int i = 0; i < kTicks; ++i) DispatchMessageW(&emptyTimer);
       const double t1 = seconds();
@@ -394,6 +403,8 @@ int run(const wchar_t* project, int rounds, bool check) {
     }
     f.emptyMessage = median(messageTimes);
     f.datenLesen = median(assignTimes);
+    f.windowLong = median(longTimes);
+    f.windowVisible = median(visibleTimes);
     DestroyWindow(empty);
   }
 
@@ -475,6 +486,8 @@ int run(const wchar_t* project, int rounds, bool check) {
       "  of a tick: %.3f us the timer message's delivery to a window that only takes it; %.3f us (%.2fx the "
       "reads) Ver1.DatenLesen assigned through its IDispatch alone\n",
       f.emptyMessage * 1e6, f.datenLesen * 1e6, f.datenLesen / f.reads);
+  std::printf("  the window system's calls alone: GetWindowLongPtrW %.3f us, IsWindowVisible %.3f us\n",
+              f.windowLong * 1e6, f.windowVisible * 1e6);
   std::printf("steady refresh: %.3f heap allocations a tick in the library (goal 0: %s)\n",
               f.allocationsPerTick, f.allocationsPerTick == 0 ? "met" : "not met");
   std::printf(
