@@ -90,8 +90,10 @@ void ControlForm::setWindow(HWND window) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{activatingAll_};
-  for (Entry& e : entries_)
-    if (e.site && !e.failure) e.site->activate();
+  // Top first: each new child window lands below its siblings, so that the windows come out in
+  // the design's order and the arrangement has nothing to move.
+  for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
+    if (e->site && !e->failure) e->site->activate();
   activatingAll_ = false;
   composition_.arrange();
 }
