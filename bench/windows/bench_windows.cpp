@@ -265,8 +265,9 @@ std::vector<std::wstring> startPictures(const std::wstring& project) {
 }
 
 struct Figures {
-  double tick = 0, reads = 0, emptyMessage = 0, datenLesen = 0, failingTick = 0, start = 0, controlsAlone = 0,
-         pictures = 0, creation = 0, activation = 0, firstStart = 0;
+  double tick = 0, reads = 0, emptyMessage = 0, datenLesen = 0, windowLong = 0, windowVisible = 0,
+         ownTimer = 0, failingTick = 0, start = 0, controlsAlone = 0, pictures = 0, creation = 0,
+         activation = 0, firstStart = 0;
   double allocationsPerTick = -1;
   long lookupsPerReport = -1;
 };
@@ -380,8 +381,22 @@ int run(const wchar_t* project, int rounds, bool check) {
     value.boolVal = VARIANT_TRUE;
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&value, &named, 1, 1};
-    std::vector<double> messageTimes, assignTimes;
+    // The page's window takes a message of its other timer, the visibility watch's: everything
+    // of a tick up to the refresh itself.
+    const MSG watchMessage{window, WM_TIMER, 2, 0, 0, {0, 0}};
+    std::vector<double> messageTimes, assignTimes, longTimes, visibleTimes, ownTimes;
+    volatile LONG_PTR sink = 0;
     for (int r = 0; r < rounds; ++r) {
+      const double l0 = seconds();
+      for (int i = 0; i < kTicks; ++i) sink = sink + GetWindowLongPtrW(window, GWLP_USERDATA);
+      const double l1 = seconds();
+      for (int i = 0; i < kTicks; ++i) sink = sink + IsWindowVisible(window);
+      const double l2 = seconds();
+      for (int i = 0; i < kTicks; ++i) DispatchMessageW(&watchMessage);
+      const double l3 = seconds();
+      ownTimes.push_back((l3 - l2) / kTicks);
+      longTimes.push_back((l1 - l0) / kTicks);
+      visibleTimes.push_back((l2 - l1) / kTicks);
       const double t0 = seconds();
       for (int i = 0; i < kTicks; ++i) DispatchMessageW(&emptyTimer);
       const double t1 = seconds();
@@ -394,6 +409,9 @@ int run(const wchar_t* project, int rounds, bool check) {
     }
     f.emptyMessage = median(messageTimes);
     f.datenLesen = median(assignTimes);
+    f.windowLong = median(longTimes);
+    f.windowVisible = median(visibleTimes);
+    f.ownTimer = median(ownTimes);
     DestroyWindow(empty);
   }
 
@@ -475,6 +493,10 @@ int run(const wchar_t* project, int rounds, bool check) {
       "  of a tick: %.3f us the timer message's delivery to a window that only takes it; %.3f us (%.2fx the "
       "reads) Ver1.DatenLesen assigned through its IDispatch alone\n",
       f.emptyMessage * 1e6, f.datenLesen * 1e6, f.datenLesen / f.reads);
+  std::printf(
+      "  the page's window taking its other timer's message (delivery, window procedure, visibility check): "
+      "%.3f us; the window system's calls alone: GetWindowLongPtrW %.3f us, IsWindowVisible %.3f us\n",
+      f.ownTimer * 1e6, f.windowLong * 1e6, f.windowVisible * 1e6);
   std::printf("steady refresh: %.3f heap allocations a tick in the library (goal 0: %s)\n",
               f.allocationsPerTick, f.allocationsPerTick == 0 ? "met" : "not met");
   std::printf(

@@ -431,7 +431,7 @@ class ActiveControl : public ControlBase<Interface>,
     const typename Base::Entry entry(*this);
     if (!visible) {
       visible_ = false;
-      if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+      watchVisibility(false);
     } else {
       checkVisibility();
     }
@@ -529,13 +529,23 @@ class ActiveControl : public ControlBase<Interface>,
   void checkVisibility() noexcept {
     if (!window_ || terminated_) return;
     if (IsWindowVisible(window_)) {
-      if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+      watchVisibility(false);
       becameVisible();
       return;
     }
     visible_ = false;
-    if (timerWindow_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE))
-      SetTimer(timerWindow_, kVisibilityTimer, kVisibilityWatchMs, nullptr);
+    if (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) watchVisibility(true);
+  }
+  // The watch's timer is set and killed only when it changes: each is a call to the window
+  // system's server, many times the cost of a refresh.
+  void watchVisibility(bool on) noexcept {
+    if (on == watching_ || !timerWindow_) return;
+    if (on) {
+      watching_ = SetTimer(timerWindow_, kVisibilityTimer, kVisibilityWatchMs, nullptr) != 0;
+    } else {
+      watching_ = false;
+      KillTimer(timerWindow_, kVisibilityTimer);
+    }
   }
 
   // The show handler, on every change from hidden to visible.
@@ -657,7 +667,7 @@ class ActiveControl : public ControlBase<Interface>,
     form_.setWindow(nullptr);
     HWND window = std::exchange(window_, nullptr);
     visible_ = false;
-    if (timerWindow_) KillTimer(timerWindow_, kVisibilityTimer);
+    watchVisibility(false);
     DestroyWindow(window);
     frame_ = ComPtr<IOleInPlaceFrame>();
     document_ = ComPtr<IOleInPlaceUIWindow>();
@@ -713,6 +723,7 @@ class ActiveControl : public ControlBase<Interface>,
   std::optional<SIZEL> hostExtent_;
   std::optional<SIZE> hostRect_;
   bool visible_ = false;
+  bool watching_ = false;
   bool terminated_ = false;
   bool initialised_ = false;
   bool viewFrozen_ = false;

@@ -19,7 +19,10 @@ bool isPlain(ControlKind kind) {
 
 ControlForm::ControlForm(Text name, const DesignTable& design, Text settings,
                          std::function<void(int32_t)> onTimer)
-    : design_(design), settings_(std::move(settings)), onTimer_(std::move(onTimer)), pitch_(screenPitch()),
+    : design_(design),
+      settings_(std::move(settings)),
+      onTimer_(std::move(onTimer)),
+      pitch_(screenPitch()),
       composition_(pitch_.x, pitch_.y) {
   surface_ = std::make_shared<Surface>(
       std::move(name), design, pitch_,
@@ -82,8 +85,16 @@ void ControlForm::setWindow(HWND window) {
       if (e.site && !e.failure) e.site->deactivate();
   window_ = window;
   if (!window) return;
-  for (Entry& e : entries_)
-    if (e.site && !e.failure) e.site->activate();
+  activatingAll_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{activatingAll_};
+  // Top first: each new child window lands below its siblings, so that the windows come out in
+  // the design's order and the arrangement has nothing to move.
+  for (auto e = entries_.rbegin(); e != entries_.rend(); ++e)
+    if (e->site && !e->failure) e->site->activate();
+  activatingAll_ = false;
   composition_.arrange();
 }
 

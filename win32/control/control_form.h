@@ -72,7 +72,9 @@ class ControlForm final : public Form, public SiteOwner {
     onChildUIActive_ = std::move(activated);
     onChildActiveObject_ = std::move(active);
   }
-  void windowsChanged() override { composition_.arrange(); }
+  void windowsChanged() override {
+    if (!activatingAll_) composition_.arrange();
+  }
 
  private:
   struct Entry {
@@ -104,6 +106,9 @@ class ControlForm final : public Form, public SiteOwner {
   std::function<void()> onChildUIActive_;
   std::function<void(IOleInPlaceActiveObject*)> onChildActiveObject_;
   Composition composition_;
+  // While every contained control is activated in a new window, the windows are arranged once
+  // at the end rather than after each: each arrangement moves every sibling again.
+  bool activatingAll_ = false;
   std::function<void()> viewChanged_;
 };
 
