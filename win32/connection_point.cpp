@@ -1,61 +1,10 @@
 #include "win32/connection_point.h"
 
-#include <algorithm>
-
-#include "win32/module.h"
+#include "win32/enumerator.h"
 
 namespace vestrano::win32 {
 
 namespace {
-
-// One enumerator shape for both kinds: items held with a reference, handed out with another.
-template <class Enum, class Item, const IID& kIid>
-class Enumerator final : public Unknown<Enum> {
- public:
-  Enumerator(std::vector<Item> items, size_t at = 0) : items_(std::move(items)), at_(at) {
-    for (Item& item : items_) addRef(item);
-  }
-  ~Enumerator() {
-    for (Item& item : items_) release(item);
-  }
-
-  bool answers(REFIID iid) const override { return iid == kIid; }
-  STDMETHODIMP Next(ULONG wanted, Item* out, ULONG* fetched) override {
-    if (!out || (wanted > 1 && !fetched)) return E_POINTER;
-    ULONG n = 0;
-    for (; n < wanted && at_ < items_.size(); ++n, ++at_) {
-      out[n] = items_[at_];
-      addRef(out[n]);
-    }
-    if (fetched) *fetched = n;
-    return n == wanted ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG n) override {
-    at_ = std::min<size_t>(items_.size(), at_ + n);
-    return at_ < items_.size() ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(Enum** out) override {
-    if (!out) return E_POINTER;
-    return boundary([&] {
-      *out = new Enumerator(items_, at_);
-      return S_OK;
-    });
-  }
-
- private:
-  static void addRef(IConnectionPoint* p) { p->AddRef(); }
-  static void release(IConnectionPoint* p) { p->Release(); }
-  static void addRef(CONNECTDATA& c) { c.pUnk->AddRef(); }
-  static void release(CONNECTDATA& c) { c.pUnk->Release(); }
-
-  ModuleLock lock_;
-  std::vector<Item> items_;
-  size_t at_;
-};
 
 using ConnectionPoints = Enumerator<IEnumConnectionPoints, IConnectionPoint*, IID_IEnumConnectionPoints>;
 using Connections = Enumerator<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;

@@ -1,12 +1,13 @@
 #include "win32/control/site.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "controls/members.h"
+#include "controls/units.h"
 #include "win32/bridge.h"
 #include "win32/control/plain.h"
+#include "win32/enumerator.h"
 #include "win32/hresult.h"
 
 namespace vestrano::win32 {
@@ -405,41 +406,7 @@ class Extender final : public Unknown<IDispatch> {
   ComPtr<Site> site_;
 };
 
-class Objects final : public Unknown<IEnumUnknown> {
- public:
-  Objects(std::vector<ComPtr<IUnknown>> items, size_t at) : items_(std::move(items)), at_(at) {}
-  bool answers(REFIID iid) const override { return iid == IID_IEnumUnknown; }
-  STDMETHODIMP Next(ULONG wanted, IUnknown** out, ULONG* fetched) override {
-    if (!out || (wanted > 1 && !fetched)) return E_POINTER;
-    ULONG n = 0;
-    for (; n < wanted && at_ < items_.size(); ++n, ++at_) {
-      out[n] = items_[at_].get();
-      out[n]->AddRef();
-    }
-    if (fetched) *fetched = n;
-    return n == wanted ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG n) override {
-    at_ = std::min<size_t>(items_.size(), at_ + n);
-    return at_ < items_.size() ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumUnknown** out) override {
-    if (!out) return E_POINTER;
-    return boundary([&] {
-      *out = new Objects(items_, at_);
-      return S_OK;
-    });
-  }
-
- private:
-  ModuleLock lock_;
-  std::vector<ComPtr<IUnknown>> items_;
-  size_t at_;
-};
+using Objects = Enumerator<IEnumUnknown, IUnknown*, IID_IEnumUnknown>;
 
 // The container of the contained controls, as they were when it was asked for.
 class Container final : public Unknown<IOleContainer> {
@@ -456,7 +423,10 @@ class Container final : public Unknown<IOleContainer> {
     *out = nullptr;
     return boundary([&] {
       // Every contained control is an embedding of ours; there are no links or pseudo-objects.
-      *out = new Objects(flags & OLECONTF_EMBEDDINGS ? objects_ : std::vector<ComPtr<IUnknown>>{}, 0);
+      std::vector<IUnknown*> embeddings;
+      if (flags & OLECONTF_EMBEDDINGS)
+        for (const ComPtr<IUnknown>& o : objects_) embeddings.push_back(o.get());
+      *out = new Objects(std::move(embeddings));
       return S_OK;
     });
   }
@@ -496,8 +466,8 @@ STDMETHODIMP Site::TransformCoords(POINTL* himetric, POINTF* container, DWORD fl
     return S_OK;
   }
   if (flags & XFORMCOORDS_CONTAINERTOHIMETRIC) {
-    himetric->x = std::lround(container->x * 2540.0 / 1440.0);
-    himetric->y = std::lround(container->y * 2540.0 / 1440.0);
+    himetric->x = controls::himetricOfTwips(container->x);
+    himetric->y = controls::himetricOfTwips(container->y);
     return S_OK;
   }
   return E_INVALIDARG;
