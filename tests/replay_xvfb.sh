@@ -3,6 +3,7 @@
 # logged time in the window's title, and once the window closes the rest of the log is played.
 # Usage: replay_xvfb.sh VESTRANO_SIM LOG. Exit 77 (skipped) when Xvfb or xwininfo is missing.
 set -u
+. "$(dirname "$0")/xvfb_start.sh"
 sim=${1:?usage: replay_xvfb.sh path/to/vestrano-sim log.csv}
 log=${2:?usage: replay_xvfb.sh path/to/vestrano-sim log.csv}
 for tool in Xvfb xwininfo; do
@@ -17,17 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1))
-  if [ "$i" -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-  fi
-  sleep 0.1
-done
-display=":$(cat "$work/display")"
+start_xvfb "$work"
 
 # The power-cut log starts at 23:30:00; at 600 times real time 2 s are 20 minutes of log.
 DISPLAY=$display "$sim" --replay "$log" --speed 600 --quit-after 3000 --changes "$work/c.csv" \

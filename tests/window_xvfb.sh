@@ -2,6 +2,7 @@
 # The live window on a virtual X server: the page shows in it and the command closes by itself.
 # Usage: window_xvfb.sh VESTRANO_SIM. Exit 77 (skipped) when Xvfb, xwd or convert is missing.
 set -u
+. "$(dirname "$0")/xvfb_start.sh"
 sim=${1:?usage: window_xvfb.sh path/to/vestrano-sim}
 for tool in Xvfb xwd convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
@@ -15,18 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1))
-  if [ "$i" -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-  fi
-  sleep 0.1
-done
-display=":$(cat "$work/display")"
+start_xvfb "$work"
 
 DISPLAY=$display "$sim" --window --quit-after 2500 --width 1280 >"$work/sim.out" 2>&1 &
 sim_pid=$!

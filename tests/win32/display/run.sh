@@ -13,6 +13,7 @@ if [ $# -ne 7 ]; then
 fi
 exe=$1 ocx=$2 doubles=$3 controls=$4 sim=$5 examples=$6 work=$7
 root=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$root/tests/xvfb_start.sh"
 
 for tool in wine wineserver Xvfb import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -38,24 +39,14 @@ mkdir -p "$work" "$(dirname "$WINEPREFIX")"
 start=$(date +%s)
 
 # An X server on a free display number; it goes when the test ends.
-xvfb_pid=
+xvfb=
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT PIPE TERM
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "$0: Xvfb did not start; its log:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-DISPLAY=:$(head -n1 "$work/display")
+start_xvfb "$work"
+DISPLAY=$display
 export DISPLAY
 echo "X server on $DISPLAY"
 
