@@ -23,6 +23,7 @@
 #include "bench/windows/runtime_doubles.h"
 #include "page/vestrano.h"
 #include "panel/ver1.h"
+#include "tests/win32/client/test_site.h"
 #include "vestrano_runtime.h"
 #include "win32/com.h"
 #include "win32/control/progids.h"
@@ -79,87 +80,17 @@ HWND hostWindow() {
 }
 
 // A form's client and in-place site with the ambient properties of user mode.
-class FormSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-      *out = static_cast<IOleClientSite*>(this);
-    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-      *out = static_cast<IOleInPlaceSite*>(this);
-    } else if (iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  STDMETHODIMP SaveObject() override { return S_OK; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** m) override {
-    *m = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetContainer(IOleContainer** c) override {
-    *c = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP ShowObject() override { return S_OK; }
-  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
-  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
-  STDMETHODIMP GetWindow(HWND* w) override {
-    *w = hostWindow();
-    return S_OK;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
-  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
-  STDMETHODIMP OnUIActivate() override { return S_OK; }
-  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
-                                LPOLEINPLACEFRAMEINFO) override {
-    *f = nullptr;
-    *d = nullptr;
-    *pos = rect;
-    *clip = rect;
-    return S_OK;
-  }
-  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
-  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
-  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
-  STDMETHODIMP DiscardUndoState() override { return S_OK; }
-  STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
-  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
-    if (!r) return E_POINTER;
-    VariantInit(r);
-    if (id != DISPID_AMBIENT_USERMODE && id != DISPID_AMBIENT_RIGHTTOLEFT) return DISP_E_MEMBERNOTFOUND;
-    r->vt = VT_BOOL;
-    r->boolVal = id == DISPID_AMBIENT_USERMODE ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
-  RECT rect{0, 0, 1280, 1024};
-
- private:
-  long refs_ = 1;
-};
+ComPtr<win32::test::TestSite> formSite() {
+  auto site =
+      ComPtr<win32::test::TestSite>::adopt(new win32::test::TestSite(hostWindow(), RECT{0, 0, 1280, 1024}));
+  site->offersAmbients = true;
+  return site;
+}
 
 // An activated control of a form: created by ProgID, sited, in place active when visible.
 struct Placed {
   ComPtr<IOleObject> object;
-  ComPtr<FormSite> site = ComPtr<FormSite>::adopt(new FormSite());
+  ComPtr<win32::test::TestSite> site = formSite();
   double created = 0;  // when the object was made, before it was sited
 
   bool open(const wchar_t* progId, bool activate, SIZEL extent) {
