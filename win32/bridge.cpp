@@ -87,7 +87,7 @@ void writeBack(const Variant& value, VARIANT& arg) {
 
 // A logic object served to COM: names get identifiers of their own, other identifiers are the
 // object's dispatch identifiers.
-class CoreDispatch final : public Unknown<IDispatch> {
+class CoreDispatch final : public NamedDispatch {
  public:
   explicit CoreDispatch(ObjectRef object) : object_(std::move(object)), thread_(GetCurrentThreadId()) {
     ++bridgeObjects();
@@ -95,15 +95,6 @@ class CoreDispatch final : public Unknown<IDispatch> {
   ~CoreDispatch() { --bridgeObjects(); }
 
   bool answers(REFIID iid) const override { return iid == IID_IDispatch; }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-    if (out) *out = nullptr;
-    return DISP_E_BADINDEX;
-  }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (GetCurrentThreadId() != thread_) return RPC_E_WRONG_THREAD;
     if (!names || !ids || count == 0) return E_INVALIDARG;

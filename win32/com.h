@@ -118,6 +118,20 @@ class Unknown : public Interface {
   std::atomic<long> refs_{1};
 };
 
+// A late-bound object of ours: IDispatch by name and identifier only, without type information.
+class NamedDispatch : public Unknown<IDispatch> {
+ public:
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+    if (out) *out = nullptr;
+    return DISP_E_BADINDEX;
+  }
+};
+
 // The HRESULT a failure of the logic stands for when it leaves through a COM method.
 HRESULT hresultOf(const Failure& failure) noexcept;
 

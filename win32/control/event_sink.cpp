@@ -13,21 +13,12 @@ void check(HRESULT hr) {
   if (FAILED(hr)) throw failureOf(hr);
 }
 
-class Sink final : public Unknown<IDispatch> {
+class Sink final : public NamedDispatch {
  public:
   Sink(const IID& events, DISPID id, std::function<void(int16_t&)> handler)
       : events_(events), id_(id), handler_(std::move(handler)) {}
 
   bool answers(REFIID iid) const override { return iid == IID_IDispatch || iid == events_; }
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
-    if (!n) return E_POINTER;
-    *n = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-    if (out) *out = nullptr;
-    return DISP_E_BADINDEX;
-  }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
     if (ids) *ids = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;

@@ -348,19 +348,10 @@ STDMETHODIMP Site::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindo
 namespace {
 
 // The extender: the container's Name, Left, Top, Width, Height and Visible of one control, in twips.
-class Extender final : public Unknown<IDispatch> {
+class Extender final : public NamedDispatch {
  public:
   explicit Extender(ComPtr<Site> site) : site_(std::move(site)) {}
   bool answers(REFIID iid) const override { return iid == IID_IDispatch; }
-  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
-    if (!n) return E_POINTER;
-    *n = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-    if (out) *out = nullptr;
-    return DISP_E_BADINDEX;
-  }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids || count == 0 || !names[0]) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
