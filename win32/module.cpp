@@ -4,6 +4,7 @@
 #include "win32/class_factory.h"
 #include "win32/com.h"
 #include "win32/control/active_control.h"
+#include "win32/control/composition.h"
 #include "win32/win32_host.h"
 
 namespace vestrano::win32 {
@@ -85,7 +86,8 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
   // bridge's wrappers of the logic's objects.
   if (module.count() != 0 || vestrano::win32::bridgeObjects() != 0) return S_FALSE;
   if (!module.releaseLibrary()) return S_FALSE;
-  // No window of ours is left: the class goes with the module.
+  // No window of ours is left: the classes go with the module.
   vestrano::win32::unregisterControlWindowClass();
+  vestrano::win32::unregisterOverlayWindowClass();
   return S_OK;
 }

@@ -58,6 +58,10 @@ bool registerOverlayClass() {
 
 }  // namespace
 
+bool unregisterOverlayWindowClass() noexcept {
+  return UnregisterClassW(kOverlayClass, Module::instance().handle()) != 0;
+}
+
 Overlay::Overlay(const PlainControl& plain, Site& container, float twipsPerPixelX, float twipsPerPixelY)
     : plain_(plain), container_(&container), tppX_(twipsPerPixelX), tppY_(twipsPerPixelY) {}
 

@@ -110,4 +110,7 @@ class Composition final {
   std::vector<std::unique_ptr<Overlay>> overlays_;
 };
 
+// The symbol windows' class goes with the module, once no window of ours is left.
+bool unregisterOverlayWindowClass() noexcept;
+
 }  // namespace vestrano::win32

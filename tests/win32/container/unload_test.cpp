@@ -14,9 +14,9 @@ CLSID classOf(const wchar_t* progId) {
   return clsid;
 }
 
-bool classRegistered() {
+bool classRegistered(const wchar_t* name) {
   WNDCLASSW wc{};
-  return server() && GetClassInfoW(server(), L"VestranoControlWindow", &wc);
+  return server() && GetClassInfoW(server(), name, &wc);
 }
 
 // Bytes in use on every heap of the process.
@@ -98,16 +98,18 @@ TEST_CASE("unload", "server locks balance and every object handed out keeps the 
   CHECK_HR(canUnloadNow(), S_OK);
 }
 
-// The window class is registered while pages have windows and goes once the DLL may unload.
-TEST_CASE("unload", "the window class goes with the module") {
+// The window classes are registered while pages have windows and go once the DLL may unload.
+TEST_CASE("unload", "the window classes go with the module") {
   panelVariables(1280);
   {
     HostPage page;
     if (!page.open()) return CHECK(!"the page opens");
-    CHECK(classRegistered());
+    CHECK(classRegistered(L"VestranoControlWindow"));
+    CHECK(classRegistered(L"VestranoOverlayWindow"));  // the row symbols' windows
   }
   CHECK_HR(canUnloadNow(), S_OK);
-  CHECK(!classRegistered());
+  CHECK(!classRegistered(L"VestranoControlWindow"));
+  CHECK(!classRegistered(L"VestranoOverlayWindow"));
   // And comes back for the next page.
   HostPage again;
   if (!again.open()) return CHECK(!"the page opens again");
